@@ -1,0 +1,34 @@
+// The linear memory: one reservation in which every 32-bit machine address of a
+// running program is an offset. Offset 0 is null; the first 1 MiB is the emulated
+// conventional memory (BIOS data area, video memory), kept by the platform layer.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+namespace lm {
+
+extern uint8_t* base;          // host address of offset 0
+extern uint64_t size;          // bytes reserved (4 GiB unless the address space is limited)
+
+constexpr uint32_t kConventionalEnd = 0x100000;   // first byte above conventional memory
+
+// Reserves the linear memory. Pages are committed by the host as they are touched.
+void init();
+
+// True when [off, off + n) lies inside the reservation.
+inline bool in_range(uint32_t off, uint64_t n) { return uint64_t(off) + n <= size; }
+
+}  // namespace lm
+
+// Host pointer of a linear-memory offset.
+template <class T = uint8_t>
+inline T* at(uint32_t off) { return reinterpret_cast<T*>(lm::base + off); }
+
+// Linear-memory offset of a host pointer that lies in the linear memory.
+inline uint32_t off_of(const void* p) {
+  return uint32_t(static_cast<const uint8_t*>(p) - lm::base);
+}
+
+// Unaligned little-endian word access at an offset.
+inline uint32_t load32(uint32_t off) { uint32_t v; std::memcpy(&v, lm::base + off, 4); return v; }
+inline void store32(uint32_t off, uint32_t v) { std::memcpy(lm::base + off, &v, 4); }

@@ -1,0 +1,36 @@
+// Token codes of the scanner. Codes that coincide with IL opcode numbers carry the opcode's
+// number (operators carry the opcode of their operation).
+#pragma once
+#include <cstdint>
+
+namespace tok {
+enum Token : int32_t {
+  LESS = 1, GREATEREQ = 2, EQUALS = 3, NOTEQ = 4, LESSEQ = 5, GREATER = 6,
+  NOT = 7, AND = 8, OR = 9, MINUS = 10, PLUS = 11, MULTIPLY = 13, DIVIDE = 14, CONCAT = 15,
+  XOR = 154,
+  PLUS_EQUALS = 518, MINUS_EQUALS = 519, MULTIPLY_EQUALS = 520, DIVIDE_EQUALS = 521,
+  CONCAT_EQUALS = 522, SLICE = 516,
+  BANG = -1, ILLEGAL_CHAR = -20, END_OF_FILE = -21, DOLLAR = -22, COLON = -23,
+  LEFT_BRACE = -24, RIGHT_BRACE = -25, LEFT_PAREN = -26, RIGHT_PAREN = -27,
+  LEFT_SQUARE = -28, RIGHT_SQUARE = -29, COMMA = -30, QUESTION_MARK = -31,
+  ATOM = 502, STRING = 503, VARIABLE = -100, FUNC = 501, PROC = 27, TYPE = 504,
+  NAMESPACE = 523, QUALIFIED_VARIABLE = 515, QUALIFIED_FUNC = 524, QUALIFIED_PROC = 525,
+  QUALIFIED_TYPE = 526,
+  // keywords
+  IF = 20, FOR = 21, ELSE = 23, WHILE = 47, EXIT = 61,
+  END = 402, TO = 403, BY = 404, PROCEDURE = 405, FUNCTION = 406, THEN = 409, DO = 410,
+  GLOBAL = 411, RETURN = 412, ELSIF = 413, TYPE_DECL = 415, CONSTANT = 416, INCLUDE = 417,
+  WITH = 419, WITHOUT = 420,
+};
+}  // namespace tok
+
+// Character classes of the scanner (negative) — operator characters map to their token.
+namespace cc {
+enum CharClass : int32_t {
+  BANG = -1, LETTER = -2, DOT = -3, DOUBLE_QUOTE = -4, SINGLE_QUOTE = -5, NEWLINE = -6,
+  DIGIT = -7, BLANK = -8, ROUTINE_PREFIX = -9, KEYWORD_CODE = -10, NUMBER_SIGN = -11,
+  ILLEGAL_CHAR = -20, END_OF_FILE = -21, DOLLAR = -22, COLON = -23, LEFT_BRACE = -24,
+  RIGHT_BRACE = -25, LEFT_PAREN = -26, RIGHT_PAREN = -27, LEFT_SQUARE = -28,
+  RIGHT_SQUARE = -29, COMMA = -30, QUESTION_MARK = -31,
+};
+}  // namespace cc

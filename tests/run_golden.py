@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""Runs one folder of golden Tarsel programs and compares every result byte for byte.
+
+For a case NAME.tx the folder may hold:
+  NAME.out      expected standard output (default: empty)
+  NAME.errout   expected standard error (default: empty)
+  NAME.status   expected exit status (default: 0)
+  NAME.args     extra arguments, one per line: lines before a line '--' go before the
+                program name (interpreter options), the rest after it (program arguments)
+  NAME.in       standard input (default: empty)
+  NAME.tx.err, NAME.tx.pro, NAME.ctrace.out, NAME.tx_crash.err
+                expected report files written by the run
+  NAME.files/   extra files copied beside the program before it runs
+A case runs in a fresh temporary directory holding a copy of the folder's files.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+REPORTS = ["tx.err", "tx.pro", "ctrace.out", "tx_crash.err"]
+
+
+def read(path, default=b""):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return default
+
+
+def show(b):
+    return b.decode("cp866", errors="replace")
+
+
+def run_case(tx, folder, name):
+    base = os.path.join(folder, name)
+    work = tempfile.mkdtemp(prefix="tx-golden-")
+    try:
+        for entry in os.listdir(folder):
+            src = os.path.join(folder, entry)
+            if os.path.isfile(src):
+                shutil.copy(src, work)
+        extra = base + ".files"
+        if os.path.isdir(extra):
+            shutil.copytree(extra, work, dirs_exist_ok=True)
+        opts, args = [], []
+        argl = read(base + ".args").decode("latin-1").splitlines()
+        if "--" in argl:
+            k = argl.index("--")
+            opts, args = argl[:k], argl[k + 1:]
+        else:
+            args = argl
+        env = dict(os.environ)
+        env.setdefault("TSLDIR", os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+        try:
+            p = subprocess.run([tx] + opts + [name + ".tx"] + args, cwd=work,
+                               input=read(base + ".in"), capture_output=True, timeout=60, env=env)
+        except subprocess.TimeoutExpired:
+            return ["timed out"]
+        fails = []
+        want_status = int(read(base + ".status", b"0").strip() or b"0")
+        if p.returncode != want_status:
+            fails.append("exit status %d, expected %d" % (p.returncode, want_status))
+        for label, got, want in (("stdout", p.stdout, read(base + ".out")),
+                                 ("stderr", p.stderr, read(base + ".errout"))):
+            if got != want:
+                fails.append("%s differs\n--- expected\n%s\n--- got\n%s" % (label, show(want), show(got)))
+        for rep in REPORTS:
+            want_path = base + "." + rep
+            if os.path.exists(want_path):
+                got = read(os.path.join(work, rep), None)
+                want = read(want_path)
+                if got != want:
+                    fails.append("%s differs\n--- expected\n%s\n--- got\n%s" %
+                                 (rep, show(want), "(missing)" if got is None else show(got)))
+        return fails
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    tx, folder = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    names = sorted(f[:-3] for f in os.listdir(folder) if f.endswith(".tx"))
+    only = sys.argv[3:]
+    if only:
+        names = [n for n in names if n in only]
+    bad = 0
+    for name in names:
+        fails = run_case(tx, folder, name)
+        if fails:
+            bad += 1
+            print("FAIL %s/%s" % (os.path.basename(folder), name))
+            for f in fails:
+                print("  " + f.replace("\n", "\n  "))
+        else:
+            print("ok   %s" % name)
+    print("%d of %d cases passed" % (len(names) - bad, len(names)))
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
