@@ -1,0 +1,81 @@
+// The file table and the output/input caches.
+#include "runtime/file_table.h"
+
+#include <unistd.h>
+
+#include "runtime/fatal.h"
+
+FileEntry file_table[kMaxFiles];
+bool stdout_is_console = false;
+bool stdin_is_console = false;
+bool stderr_is_console = false;
+bool con_file_opened = false;
+
+namespace {
+
+bool initialised = false;
+// The file number last resolved for output/input; NOVALUE never matches a number.
+object out_cache = NOVALUE;
+int out_cache_fn = -1;
+object in_cache = NOVALUE;
+int in_cache_fn = -1;
+
+int resolve(object fn, int bit, object& cache, int& cache_fn) {
+  if (fn == cache && IS_INT(fn)) return cache_fn;
+  int n = check_file_number(fn);
+  if (file_table[n].mode == 0) run_fatal("file number %d is not open", n);
+  if (!(file_table[n].mode & bit)) run_fatal("wrong file mode for attempted operation");
+  cache = IS_INT(fn) ? fn : NOVALUE;
+  cache_fn = n;
+  return n;
+}
+
+}  // namespace
+
+void file_table_init() {
+  if (initialised) return;
+  initialised = true;
+  for (auto& e : file_table) e = FileEntry{};
+  file_table[0] = {stdin, FM_READ, ""};
+  file_table[1] = {stdout, FM_WRITE, ""};
+  file_table[2] = {stderr, FM_WRITE, ""};
+  stdin_is_console = isatty(0);
+  stdout_is_console = isatty(1);
+  stderr_is_console = isatty(2);
+}
+
+int check_file_number(object fn) {
+  if (IS_SEQ(fn)) run_fatal("file number must be an atom");
+  double d = IS_INT(fn) ? double(fn) : atom_value(fn);
+  if (!(d > -1.0 && d < double(kMaxFiles)))   // truncation toward zero lands in 0..39
+    run_fatal("bad file number (%ld)", long(d > -2147483648.0 && d < 2147483648.0
+                                                  ? int32_t(d) : int32_t(0x80000000u)));
+  return int(d);
+}
+
+int file_for_output(object fn) {
+  file_table_init();
+  return resolve(fn, FM_WRITE, out_cache, out_cache_fn);
+}
+
+int file_for_input(object fn) {
+  file_table_init();
+  return resolve(fn, FM_READ, in_cache, in_cache_fn);
+}
+
+void clear_file_caches() {
+  out_cache = in_cache = NOVALUE;
+  out_cache_fn = in_cache_fn = -1;
+}
+
+int open_user_files() {
+  int n = 0;
+  for (int i = kFirstUserFile; i < kMaxFiles; i++) n += file_table[i].mode != 0;
+  return n;
+}
+
+int free_file_entry() {
+  for (int i = kFirstUserFile; i < kMaxFiles; i++)
+    if (file_table[i].mode == 0) return i;
+  return -1;
+}

@@ -1,0 +1,39 @@
+// Formatted output: print, ?, printf, sprintf, puts, and the one routing step that every
+// piece of text goes through on its way to the console, a file or the sprintf buffer.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "core/object.h"
+
+// Destinations of text output. File-table entries are 0..39; the others are pseudo numbers.
+constexpr int DEST_STRING = -9999999;   // the sprintf buffer
+constexpr int DEST_CONSOLE = -1;        // the console writer (trace screen, page prompt)
+constexpr int DEST_ERRFILE = -2;        // the error-report file while a report is written
+
+// IL services. `file` is the program's file number object; errors are fatal.
+void do_print(object file, object x);                       // PRINT
+void do_qprint(object file, object x);                      // QPRINT (`?`)
+void do_printf(object file, object format, object values);  // PRINTF
+object do_sprintf(object format, object values);            // SPRINTF: new sequence, ref 1
+void do_puts(object file, object x);                        // PUTS
+void do_position(object line, object col);                  // POSITION
+void do_clear_screen();                                     // CLEAR_SCREEN
+
+// Text output: routes a zero-terminated text to a destination.
+void text_output(int dest, const char* text);
+
+// The object printer used by the error report and the trace screen. Starts at column
+// `col` (left margin col + 1); shows characters after small integers unless the
+// destination is standard error. Returns the final column (-1 when output was cut off).
+int print_object(int dest, object x, int32_t line_budget, int32_t width, int col, bool pretty);
+
+// Writes to a destination in printf style (for the run-time services' own texts).
+void dest_printf(int dest, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// The stream that DEST_ERRFILE writes to (set by the error report).
+void set_error_file_stream(FILE* f);
+
+// Screen text columns and rows as output sees them (80 x 25 when not a terminal).
+int screen_columns();
+int screen_rows();
