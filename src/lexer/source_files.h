@@ -1,0 +1,69 @@
+// Source files and include handling: reads source text line by line for the scanner, keeps the
+// stack of suspended including files and the numbering of every file read (1..255, main = 1).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// ---- Open source files ---------------------------------------------------------------------
+// A source file is read whole when it is opened. A file that starts with a UTF-8 byte-order
+// mark, or that is valid UTF-8 whose non-ASCII characters all exist in code page 866, is
+// converted to code page 866; any other file is taken byte for byte.
+// Handles are small non-negative numbers; -1 means the file could not be opened.
+int32_t source_open(const std::string& path);
+void source_close(int32_t handle);
+// Next line of the file, up to and including its LF; false at end of file.
+bool source_gets(int32_t handle, std::string& line);
+
+// Code page 866 text of a file's bytes, by the rule above (exposed for tests).
+std::string source_decode(const std::string& bytes);
+
+// ---- Reading state ---------------------------------------------------------------------------
+// src_file (the handle being read), file_name (names by file number) and main_path are
+// driver state (driver/driver_state.h).
+extern int32_t gline_number;          // lines read over all files, never reset (global line no.)
+extern int32_t current_file_no;       // file number of the file being read
+extern int32_t file_start_sym;        // last symbol made before the current file began
+extern std::string new_include_name;  // file named by the last include; then the path opened
+extern int32_t new_include_space;     // namespace entry of that include, 0 when none
+extern bool start_include;            // an include is pending until the end of its line
+
+// One suspended including file.
+struct IncludeEntry {
+  int32_t file_no;
+  int32_t line_number;
+  int32_t src_file;
+  int32_t file_start_sym;
+  int32_t warning, trace, type_check, profile_time, profile;  // its with/without options
+};
+extern std::vector<IncludeEntry> include_stack;
+
+constexpr int kMaxIncludeDepth = 30;  // entries of include_stack
+constexpr int kMaxSourceFiles = 255;  // a file number is kept in 8 bits by the program image
+
+// Reads the next line of src_file into this_line (a Ctrl-Z line at end of file), resets
+// line_pos, counts it and records it in the source line list.
+void read_line();
+
+// The rest of an include statement, right after its keyword: file name and optional
+// "as"/"как" namespace. The include takes effect at the end of the line.
+void include_scan();
+
+// Switches to the pending include file (unless it was read before).
+void include_push();
+
+// Ends the current file: hides its local names, closes it, and resumes the including file
+// (true) or reports that the main file has ended (false).
+bool include_pop();
+
+// Finds and opens new_include_name by the search order; returns its handle. Errors do not
+// return.
+int32_t path_open();
+
+// Whether two file names are the same name (exact comparison on this platform).
+bool same_name(const std::string& a, const std::string& b);
+// The part of a path after its last '/', '\' or ':' (the whole path when it has none).
+std::string name_part(const std::string& path);
+
+// Clears all include state (start-up, tests).
+void source_files_reset();
