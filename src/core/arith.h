@@ -1,0 +1,86 @@
+// Operators on atoms and their element-wise extension over sequences.
+//
+// The executor keeps the all-integer cases inline (the helpers below are inline for that
+// purpose and allocate only when a result leaves the integer range); every other operand
+// combination goes to binary_op / unary_op, which recurse into sequences and allocate one
+// result sequence per level. All results are fresh references (count 1) or integers.
+#pragma once
+#include <cstdint>
+
+#include "core/object.h"
+
+// ---- general routines -------------------------------------------------------------------
+
+// a op b for any operands. Opcodes: PLUS MINUS MULTIPLY DIVIDE REMAINDER POWER
+// LESS GREATEREQ EQUALS NOTEQ LESSEQ GREATER AND OR XOR AND_BITS OR_BITS XOR_BITS.
+// Two atoms go to the operation's atom forms; an atom and a sequence, or two sequences
+// of equal length, give a new sequence of the element results.
+object binary_op(int opcode, object a, object b);
+
+// Both operands atoms (integers or doubles): the integer form for two integers, otherwise
+// the double form with the integer converted.
+object atom_op(int opcode, object a, object b);
+
+// op x for any operand. Opcodes: UMINUS NOT NOT_BITS SQRT SIN COS TAN ARCTAN LOG FLOOR RAND.
+object unary_op(int opcode, object x);
+
+// floor(a / b), floor(a / 2) and a / 2 for any operands (integer pairs included).
+object floor_div(object a, object b);
+object floor_div2(object a);
+object div2(object a);
+
+// Condition value of an atom: false for 0 and 0.0; a sequence is fatal
+// ("true/false condition must be an ATOM").
+bool is_true(object x);
+
+// The relation of two atoms for the executor's conditional jumps when the operands are not
+// both integers: LESS..GREATER opcodes; true when the relation holds. Sequences are fatal
+// as for is_true (the relation of sequences is a sequence, not a condition).
+bool relation_holds(int opcode, object a, object b);
+
+// ---- integer forms (also used by the executor's inline paths) ------------------------------
+
+// Sum or difference of two integers: an integer, or a double outside the integer range.
+inline object int_add(int32_t a, int32_t b) {
+  int32_t s = a + b;                       // cannot overflow 32 bits: both are 31-bit values
+  return (int32_t(uint32_t(s) - 0xC0000000u) < 0) ? s : new_double(double(s));
+}
+inline object int_sub(int32_t a, int32_t b) {
+  int32_t s = a - b;
+  return (int32_t(uint32_t(s) - 0xC0000000u) < 0) ? s : new_double(double(s));
+}
+inline object int_negate(int32_t a) {
+  return a == MININT ? new_double(1073741824.0) : -a;
+}
+
+// Product of two integers: a 32-bit multiply inside the safe bands, otherwise a double
+// (even when the product would fit).
+inline bool int_mul_in_band(int32_t a, int32_t b) {
+  auto fits16 = [](int32_t v) { return v >= -32768 && v <= 32767; };
+  auto fits8 = [](int32_t v) { return v >= -128 && v <= 127; };
+  if (fits16(a)) {
+    if (b >= -16383 && b <= 16383) return true;
+    if (fits8(a)) return b >= -4194303 && b <= 4194303;
+    return fits16(b) && a >= -16383 && a <= 16383;
+  }
+  return fits8(b) && a >= -4194303 && a <= 4194303;
+}
+inline object int_multiply(int32_t a, int32_t b) {
+  if (int_mul_in_band(a, b)) return a * b;
+  return new_double(double(a) * double(b));
+}
+
+// Integer forms that can fail or need more work (out of line).
+object int_divide(int32_t a, int32_t b);      // "attempt to divide by 0"
+object int_remainder(int32_t a, int32_t b);   // "can't get remainder of a number divided by 0"
+object int_power(int32_t a, int32_t b);       // "can't raise 0 to power <= 0"
+object int_floor_div(int32_t a, int32_t b);
+
+// ---- doubles ---------------------------------------------------------------------------
+
+// Zero and sign of a double as the operations test them: from the upper 32 bits.
+bool dbl_counts_as_zero(double d);
+bool dbl_is_negative(double d);
+
+// floor of a double: an integer when |floor| < 1073741823.0, else a double.
+object floor_double(double d);
