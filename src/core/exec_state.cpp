@@ -1,0 +1,61 @@
+// Executor state and the address-to-routine and address-to-line lookups.
+#include "core/exec_state.h"
+
+uint32_t tpc = 0;
+bool executing = false;
+int32_t current_task = 0;
+
+uint32_t cs_bottom = 0, cs_top = 0, cs_limit = 0, cs_size = 0;
+uint32_t stack_reserve = 1;
+
+uint32_t sym_block = 0;
+int32_t sym_count = 0;
+SymRec* toplevel_routine = nullptr;
+uint32_t line_block = 0;
+int32_t line_count = 0;
+
+int32_t profile_count_requested = 0, profile_time_requested = 0, profile_sample_size = 0;
+std::vector<const char*> file_names;
+const char* command_line_name = "";
+std::vector<const char*> warning_texts;
+
+std::vector<SymRec*> routine_registry;
+
+bool trace_on = false, file_trace = false, profiling_on = true;
+int32_t trace_stop_line = kNoStopLine, trace_stop_depth = 0;
+int32_t current_traced_line = 0;
+int32_t trace_ring[kTraceRing] = {};
+int32_t trace_ring_next = 0;
+bool any_line_traced = false;
+
+namespace {
+// The last routine found and its code range [lo, hi).
+SymRec* cached_routine = nullptr;
+uint32_t cached_lo = 0, cached_hi = 0;
+}  // namespace
+
+SymRec* routine_of_address(uint32_t pc) {
+  if (cached_routine && pc >= cached_lo && pc < cached_hi) return cached_routine;
+  for (int32_t i = 1; i <= sym_count; ++i) {
+    SymRec* s = sym_at(i);
+    if (!is_routine(s) || s->code == 0) continue;
+    uint32_t lo = s->code, hi = s->code + 4 * code_length(s);
+    if (pc >= lo && pc < hi) {
+      cached_routine = s;
+      cached_lo = lo;
+      cached_hi = hi;
+      return s;
+    }
+  }
+  return nullptr;
+}
+
+int32_t line_of_address(const SymRec* r, uint32_t pc) {
+  if (r->linetab == 0) return r->firstline;
+  int32_t o = int32_t((pc - r->code) / 4);
+  int32_t found = -1;
+  const int32_t* t = at<const int32_t>(r->linetab);
+  for (int32_t k = 0; t[k] != -2 && t[k] <= o; ++k)
+    if (t[k] != -1) found = k;
+  return found < 0 ? r->firstline : r->firstline + found;
+}

@@ -1,0 +1,42 @@
+// The IL executor: the dispatch loop, calls and returns, saved frames and routine ids.
+#pragma once
+#include <cstdint>
+
+#include "core/object.h"
+#include "core/symbol_record.h"
+
+// Runs loaded IL from the instruction at pc until CALL_BACK_RETURN, then returns.
+// pc 0 returns at once. Re-entrant: a call-back runs on the same call stack.
+void execute(uint32_t pc);
+
+// Makes the current task's activation of routine r visible in its records.
+void restore_privates(SymRec* r);
+
+// Allocates a saved frame for r tagged with r's active_task, links it at the head of r's
+// saved-frame list and returns the address of its first value slot (offset).
+uint32_t save_frame(SymRec* r);
+
+// Number of values a saved frame of r holds: parameters, privates, then temporaries.
+int32_t frame_values(SymRec* r);
+// Offset of the value word of slot k (0-based, frame order) of routine r.
+uint32_t frame_slot(SymRec* r, int32_t k);
+
+// Starts a call of r with the elements of the sequence args as its arguments (the caller has
+// checked their number): passes them as PROC does, pushes {ret, r} and returns r's code start.
+// Used by call_proc/call_func, by the task scheduler to start a task and by call-backs.
+uint32_t start_call(SymRec* r, object args, uint32_t ret);
+
+// Starts a task's first call: makes a new 200-word call stack current whose bottom pair is
+// {0, r} (the caller has saved the previous stack), passes args and returns r's code start.
+uint32_t start_task(SymRec* r, object args);
+
+// Enlarges the call stack when its top is at or above the limit.
+void check_call_stack();
+
+// routine_id lookup: name as bytes; routine = the calling routine, file = the calling
+// file, limit = number of symbol records visible. Returns the id or -1.
+int32_t find_routine_id(SymRec* routine, const char* name, int32_t file, int32_t limit);
+// The same lookup returning the symbol record found (any kind), or nullptr.
+SymRec* find_visible_symbol(SymRec* routine, const char* name, int32_t file, int32_t limit);
+// The id of a routine record, registering it on first use.
+int32_t routine_id_of(SymRec* r);
