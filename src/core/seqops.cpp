@@ -1,0 +1,284 @@
+// Concatenation, append, prepend, repeat, length, find and match.
+#include "core/seqops.h"
+
+#include "core/alloc.h"
+#include "core/compare.h"
+#include "core/subscripts.h"
+#include "runtime/fatal.h"
+
+[[noreturn]] static void out_of_memory() {
+  run_fatal("Your program has run out of memory.\nOne moment please...");
+}
+
+// Stores a fresh result into the target, releasing what the target held.
+static inline void store_fresh(object* tgt, object v) {
+  object old = *tgt;
+  *tgt = v;
+  release(old);
+}
+
+// Copies the n elements starting at src to dst, counting references.
+static inline void copy_counted(object* dst, const object* src, int32_t n) {
+  for (int32_t k = 0; k < n; ++k) {
+    object e = src[k];
+    add_ref(e);
+    dst[k] = e;
+  }
+}
+
+SeqBlock* grow_for_append(object* sp) {
+  SeqBlock* s = SEQ_PTR(*sp);
+  if (s->postfill > 0) return s;
+  uint32_t start = ref_addr(*sp);
+  uint32_t front = s->base - start;          // header and any front slack, in bytes
+  int64_t len = s->length;
+  int64_t slack = len / 4 + 4;
+  if (len + slack > MAX_SEQ_LEN) out_of_memory();
+  // Element-0 slot, the elements, the new slack and the terminator, after the front part.
+  uint64_t bytes = uint64_t(front) + 4 * uint64_t(len + slack + 2);
+  if (bytes > 0xFFFFFFF0u) out_of_memory();
+  uint32_t moved = resize(start, uint32_t(bytes));
+  s = at<SeqBlock>(moved);
+  s->base = moved + front;
+  s->postfill = int32_t(slack);
+  *sp = make_sequence_ref(s);
+  return s;
+}
+
+// Appends x (already counted) to the private sequence held by *sp.
+static void append_in_place(object* sp, object x) {
+  SeqBlock* s = grow_for_append(sp);
+  object* e = elems(s);
+  int32_t len = s->length;
+  e[len + 1] = x;
+  e[len + 2] = NOVALUE;
+  s->length = len + 1;
+  s->postfill -= 1;
+}
+
+void append(object s, object x, object* tgt) {
+  if (!IS_SEQ(s)) run_fatal("first argument of append must be a sequence");
+  add_ref(x);
+  SeqBlock* p = SEQ_PTR(s);
+  if (*tgt == s && p->ref == 1) {
+    append_in_place(tgt, x);
+    return;
+  }
+  int32_t len = p->length;
+  int64_t slots = int64_t(len) + len / 4 + 4;
+  if (slots > MAX_SEQ_LEN) out_of_memory();
+  SeqBlock* r = new_sequence(int32_t(slots));
+  object* e = elems(r);
+  copy_counted(e + 1, elems(p) + 1, len);
+  e[len + 1] = x;
+  e[len + 2] = NOVALUE;
+  r->length = len + 1;
+  r->postfill = int32_t(slots) - (len + 1);
+  store_fresh(tgt, make_sequence_ref(r));
+}
+
+void prepend(object s, object x, object* tgt) {
+  if (!IS_SEQ(s)) run_fatal("first argument of prepend must be a sequence");
+  add_ref(x);
+  SeqBlock* p = SEQ_PTR(s);
+  if (*tgt == s && p->ref == 1 && p->base >= off_of(p) + 16) {
+    *at<object>(p->base) = x;
+    p->base -= 4;
+    p->length += 1;
+    return;
+  }
+  int32_t len = p->length;
+  int64_t slots = int64_t(len) + len / 4 + 4;
+  if (slots > MAX_SEQ_LEN) out_of_memory();
+  SeqBlock* r = new_sequence(int32_t(slots));
+  // All the slack goes to the front, for later prepends in place.
+  r->base += 4 * uint32_t(slots - (len + 1));
+  r->length = len + 1;
+  object* e = elems(r);
+  e[1] = x;
+  copy_counted(e + 2, elems(p) + 1, len);
+  e[len + 2] = NOVALUE;
+  store_fresh(tgt, make_sequence_ref(r));
+}
+
+void concat(object a, object b, object* tgt) {
+  bool sa = IS_SEQ(a), sb = IS_SEQ(b);
+  if (sa && !sb) { append(a, b, tgt); return; }
+  if (!sa && sb) { prepend(b, a, tgt); return; }
+  if (!sa) {
+    SeqBlock* r = new_sequence(2);
+    add_ref(a);
+    add_ref(b);
+    elems(r)[1] = a;
+    elems(r)[2] = b;
+    store_fresh(tgt, make_sequence_ref(r));
+    return;
+  }
+  SeqBlock* pa = SEQ_PTR(a);
+  SeqBlock* pb = SEQ_PTR(b);
+  int32_t la = pa->length, lb = pb->length;
+  if (*tgt == a && a != b && pa->ref == 1 && int64_t(la) > 8 * (int64_t(lb) - pa->postfill)) {
+    // Fill the spare slots first, then grow by the append rule for the rest.
+    int32_t k = 0;
+    int32_t fill = pa->postfill < lb ? pa->postfill : lb;
+    object* e = elems(pa);
+    copy_counted(e + la + 1, elems(pb) + 1, fill);
+    e[la + fill + 1] = NOVALUE;
+    pa->length = la + fill;
+    pa->postfill -= fill;
+    for (k = fill + 1; k <= lb; ++k) {
+      object x = elems(SEQ_PTR(b))[k];
+      add_ref(x);
+      append_in_place(tgt, x);
+    }
+    return;
+  }
+  int64_t total = int64_t(la) + lb;
+  if (total > MAX_SEQ_LEN) out_of_memory();
+  SeqBlock* r = new_sequence(int32_t(total));
+  copy_counted(elems(r) + 1, elems(pa) + 1, la);
+  copy_counted(elems(r) + 1 + la, elems(pb) + 1, lb);
+  store_fresh(tgt, make_sequence_ref(r));
+}
+
+object concat_values(int32_t n, const object* vals) {
+  int64_t total = 0;
+  for (int32_t k = 0; k < n; ++k) total += IS_SEQ(vals[k]) ? SEQ_PTR(vals[k])->length : 1;
+  if (total > MAX_SEQ_LEN) out_of_memory();
+  SeqBlock* r = new_sequence(int32_t(total));
+  object* dst = elems(r) + 1;
+  for (int32_t k = 0; k < n; ++k) {
+    object v = vals[k];
+    if (IS_SEQ(v)) {
+      SeqBlock* p = SEQ_PTR(v);
+      copy_counted(dst, elems(p) + 1, p->length);
+      dst += p->length;
+    } else {
+      add_ref(v);
+      *dst++ = v;
+    }
+  }
+  return make_sequence_ref(r);
+}
+
+object concat_n(int32_t n, const uint32_t* operand_words) {
+  int64_t total = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    object v = *at<object>(operand_words[k]);
+    total += IS_SEQ(v) ? SEQ_PTR(v)->length : 1;
+  }
+  if (total > MAX_SEQ_LEN) out_of_memory();
+  SeqBlock* r = new_sequence(int32_t(total));
+  object* dst = elems(r) + 1;
+  for (int32_t k = n - 1; k >= 0; --k) {       // x_1 is the last operand word
+    object v = *at<object>(operand_words[k]);
+    if (IS_SEQ(v)) {
+      SeqBlock* p = SEQ_PTR(v);
+      copy_counted(dst, elems(p) + 1, p->length);
+      dst += p->length;
+    } else {
+      add_ref(v);
+      *dst++ = v;
+    }
+  }
+  return make_sequence_ref(r);
+}
+
+object repeat(object x, object n) {
+  int32_t count;
+  if (IS_INT(n)) {
+    if (n < 0) run_fatal("repetition count must not be negative");
+    count = n;
+  } else {
+    if (IS_SEQ(n)) run_fatal("repetition count must be an atom");
+    double d = DBL_PTR(n)->value;
+    if (d < 0.0) run_fatal("repetition count must not be negative");
+    if (!(d <= 1073741823.0)) run_fatal("repetition count is too large");
+    count = int32_t(d);
+  }
+  SeqBlock* r = new_sequence(count);
+  fill_repeat(elems(r) + 1, x, count);
+  return make_sequence_ref(r);
+}
+
+object length_of(object s) {
+  if (!IS_SEQ(s)) run_fatal("length of an atom is not defined");
+  return SEQ_PTR(s)->length;
+}
+
+// The first index from start (1-based) at which x is found in s, or 0.
+static object find_in(object x, SeqBlock* s, int32_t start) {
+  const object* e = elems(s);
+  if (IS_INT(x)) {
+    for (int32_t k = start;; ++k) {
+      object y = e[k];
+      if (y == x) return k;
+      if (y == NOVALUE) return 0;
+      if (!IS_INT(y) && compare_objects(x, y) == 0) return k;
+    }
+  }
+  int32_t len = s->length;
+  if (!IS_SEQ(x)) {
+    for (int32_t k = start; k <= len; ++k)
+      if (compare_objects(x, e[k]) == 0) return k;
+    return 0;
+  }
+  int32_t lx = SEQ_PTR(x)->length;
+  for (int32_t k = start; k <= len; ++k) {
+    object y = e[k];
+    if (IS_SEQ(y) && SEQ_PTR(y)->length == lx && compare_objects(x, y) == 0) return k;
+  }
+  return 0;
+}
+
+// The first position from start at which every element of p matches s, or 0.
+static object match_in(SeqBlock* p, SeqBlock* s, int32_t start) {
+  int32_t lp = p->length;
+  int32_t last = s->length - lp + 1;
+  const object* ep = elems(p);
+  const object* es = elems(s);
+  for (int32_t pos = start; pos <= last; ++pos) {
+    int32_t k = 1;
+    for (; k <= lp; ++k) {
+      object a = ep[k], b = es[pos + k - 1];
+      if (a == b) continue;
+      if (IS_INT(a) && IS_INT(b)) break;
+      if (compare_objects(a, b) != 0) break;
+    }
+    if (k > lp) return pos;
+  }
+  return 0;
+}
+
+object find(object x, object s) {
+  if (!IS_SEQ(s)) run_fatal("second argument of find() must be a sequence");
+  return find_in(x, SEQ_PTR(s), 1);
+}
+
+object match(object p, object s) {
+  if (!IS_SEQ(p)) run_fatal("first argument of match() must be a sequence");
+  if (SEQ_PTR(p)->length == 0) run_fatal("first argument of match() must be a non-empty sequence");
+  if (!IS_SEQ(s)) run_fatal("second argument of match() must be a sequence");
+  return match_in(SEQ_PTR(p), SEQ_PTR(s), 1);
+}
+
+object find_from(object x, object s, object start) {
+  if (!IS_SEQ(s)) run_fatal("second argument of find_from() must be a sequence");
+  if (IS_SEQ(start)) run_fatal("third argument of find_from() must be an atom");
+  int32_t k = index_value(start);
+  if (k < 1 || int64_t(k) > int64_t(SEQ_PTR(s)->length) + 1)
+    run_fatal("third argument of find_from() is out of bounds (%ld)", long(k));
+  return find_in(x, SEQ_PTR(s), k);
+}
+
+object match_from(object p, object s, object start) {
+  if (!IS_SEQ(p)) run_fatal("first argument of match_from() must be a sequence");
+  if (!IS_SEQ(s)) run_fatal("second argument of match_from() must be a sequence");
+  if (SEQ_PTR(p)->length == 0)
+    run_fatal("first argument of match_from() must be a non-empty sequence");
+  if (IS_SEQ(start)) run_fatal("third argument of match_from() must be an atom");
+  int32_t k = index_value(start);
+  if (k < 1 || int64_t(k) > int64_t(SEQ_PTR(s)->length) + 1)
+    run_fatal("third argument of match_from() is out of bounds (%ld)", long(k));
+  return match_in(SEQ_PTR(p), SEQ_PTR(s), k);
+}

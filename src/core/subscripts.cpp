@@ -1,0 +1,94 @@
+// Element reads and writes, and the pointer-temporary chains.
+#include "core/subscripts.h"
+
+#include <cstdio>
+
+#include "runtime/fatal.h"
+
+int32_t index_value(object i) {
+  if (IS_INT(i)) return i;
+  double d = DBL_PTR(i)->value;
+  if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
+  return int32_t(d);
+}
+
+// The element slot for index i of s, or a fatal error with the reading or assigning texts.
+static object* element_slot(SeqBlock* s, object i, bool assigning) {
+  if (uint32_t(i) - 1u < uint32_t(s->length)) return &elems(s)[i];
+  if (IS_SEQ(i)) {
+    if (assigning) run_fatal("subscript must be an atom\n(assigning to subscript of a sequence)");
+    run_fatal("subscript must be an atom\n(reading an element of a sequence)");
+  }
+  int32_t k = index_value(i);
+  if (uint32_t(k) - 1u < uint32_t(s->length)) return &elems(s)[k];
+  char shown[32];
+  if (IS_INT(i)) std::snprintf(shown, sizeof shown, "%d", int(i));
+  else std::snprintf(shown, sizeof shown, "%.10g", DBL_PTR(i)->value);
+  if (assigning)
+    run_fatal("subscript value %s is out of bounds, assigning to a sequence of length %ld", shown,
+              long(s->length));
+  run_fatal("subscript value %s is out of bounds, reading from a sequence of length %ld", shown,
+            long(s->length));
+}
+
+object rhs_subs(object seq, object i) {
+  if (!IS_SEQ(seq)) run_fatal("attempt to subscript an atom\n(reading from it)");
+  object e = *element_slot(SEQ_PTR(seq), i, false);
+  add_ref(e);
+  return e;
+}
+
+// Makes the sequence in *slot private (count 1), storing a copy back when it is shared.
+static SeqBlock* private_seq(object* slot) {
+  if (SEQ_PTR(*slot)->ref != 1) *slot = copy_for_write(*slot);
+  return SEQ_PTR(*slot);
+}
+
+void assign_subs(object* slot, object i, object value) {
+  if (!IS_SEQ(*slot)) run_fatal("attempt to subscript an atom\n(assigning to it)");
+  add_ref(value);
+  SeqBlock* s = private_seq(slot);
+  object* e = element_slot(s, i, true);
+  object old = *e;
+  *e = value;
+  release(old);
+}
+
+// The element slot of i in the sequence held by *slot, which must itself hold a sequence.
+static object* lhs_step(object* slot, object i) {
+  if (!IS_SEQ(*slot)) run_fatal("attempt to subscript an atom\n(assigning to it)");
+  SeqBlock* s = private_seq(slot);
+  object* e = element_slot(s, i, true);
+  if (!IS_SEQ(*e)) run_fatal("attempt to subscript an atom\n(assigning to it)");
+  return e;
+}
+
+void lhs_subs1(object* s_slot, object i, object* ptemp) {
+  *ptemp = object(off_of(lhs_step(s_slot, i)));
+}
+
+void lhs_subs(const object* ptemp_in, object i, object* ptemp_out) {
+  *ptemp_out = object(off_of(lhs_step(ptr_slot(*ptemp_in), i)));
+}
+
+void lhs_subs1_copy(object s, object i, object* ptemp, object* copy_temp) {
+  add_ref(s);
+  object old = *copy_temp;
+  *copy_temp = s;
+  release(old);
+  lhs_subs1(copy_temp, i, ptemp);
+}
+
+void passign_subs(object* ptemp, object j, object value) {
+  object* slot = ptr_slot(*ptemp);
+  *ptemp = 0;
+  assign_subs(slot, j, value);
+}
+
+object passign_op_subs(object ptemp_value, object i) { return rhs_subs(*ptr_slot(ptemp_value), i); }
+
+object plength(object ptemp_value) {
+  object s = *ptr_slot(ptemp_value);
+  if (!IS_SEQ(s)) run_fatal("length of an atom is not defined");
+  return SEQ_PTR(s)->length;
+}
