@@ -7,14 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#if __has_include("lexer/scanner.h")
-#include "lexer/scanner.h"
-#else
-struct Token {
-  int32_t code;    // token code (tok::...)
-  int32_t value;   // symbol index for names, keywords, numbers and strings; else 0
-};
-#endif
+#include "lexer/scanner.h"   // Token
 
 // ---- Parser state shared with the statement and declaration parsers ----
 extern bool has_put_back;          // put_back_token holds a token
