@@ -1,6 +1,5 @@
 // Placeholder run-time services: each either does the least that keeps a program going or
 // reports that the facility is missing. A real implementation deletes its entry here.
-#include <chrono>
 #include <cstdio>
 
 #include "core/exec_services.h"
@@ -39,33 +38,11 @@ void print_value(FILE* f, object v) {
     std::fputc('}', f);
   }
 }
-const auto start_time = std::chrono::steady_clock::now();
 }  // namespace
 
 // ---- output and text screen ----
-void svc_print(object file, object value) { FILE* f = stream_of(file); print_value(f, value); std::fputc('\n', f); }
-void svc_qprint(object file, object value) { svc_print(file, value); }
-void svc_printf(object, object, object) { missing("printf()"); }
-object svc_sprintf(object, object) { missing("sprintf()"); }
-void svc_puts(object file, object value) { put_value(stream_of(file), value); }
-void svc_position(object, object) { missing("position()"); }
-void svc_clear_screen() { missing("clear_screen()"); }
 
 // ---- files, devices and keyboard ----
-object svc_gets(object) { missing("gets()"); }
-object svc_getc(object) { missing("getc()"); }
-object svc_open(object, object) { missing("open()"); }
-void svc_close(object) { missing("close()"); }
-object svc_get_key() { return -1; }
-object svc_getenv(object) { return -1; }
-void svc_system(object, object) { missing("system()"); }
-object svc_system_exec(object, object) { missing("system_exec()"); }
-object svc_command_line() { missing("command_line()"); }
-object svc_date() { missing("date()"); }
-object svc_time() {
-  double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_time).count();
-  return new_double(t);
-}
 
 // ---- trace screen and trace file ----
 void svc_trace(object mode) {
@@ -103,18 +80,7 @@ void svc_task_clock_start() {}
 void svc_task_end() { run_exit(0); }
 
 // ---- machine interface ----
-object machine_func(object code, object) {
-  if (IS_SEQ(code)) run_fatal("the first argument of machine_proc/func must be an integer");
-  run_fatal("machine_proc/func(%d,...) not supported", get_int(code));
-}
-void machine_proc(object code, object arg) { machine_func(code, arg); }
-object svc_peek(object) { missing("peek()"); }
-object svc_peek4(object, bool) { missing("peek4s/peek4u()"); }
-void svc_poke(object, object) { missing("poke()"); }
-void svc_poke4(object, object) { missing("poke4()"); }
 void svc_call(object) { missing("call()"); }
-void svc_mem_copy(object, object, object) { missing("mem_copy()"); }
-void svc_mem_set(object, object, object) { missing("mem_set()"); }
 void svc_c_proc(object, object) { missing("c_proc()"); }
 object svc_c_func(object, object) { missing("c_func()"); }
 
