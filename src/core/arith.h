@@ -43,11 +43,11 @@ bool relation_holds(int opcode, object a, object b);
 // Sum or difference of two integers: an integer, or a double outside the integer range.
 inline object int_add(int32_t a, int32_t b) {
   int32_t s = a + b;                       // cannot overflow 32 bits: both are 31-bit values
-  return (int32_t(uint32_t(s) - 0xC0000000u) < 0) ? s : new_double(double(s));
+  return (int32_t(uint32_t(s) - 0x40000000u) < 0) ? s : new_double(double(s));
 }
 inline object int_sub(int32_t a, int32_t b) {
   int32_t s = a - b;
-  return (int32_t(uint32_t(s) - 0xC0000000u) < 0) ? s : new_double(double(s));
+  return (int32_t(uint32_t(s) - 0x40000000u) < 0) ? s : new_double(double(s));
 }
 inline object int_negate(int32_t a) {
   return a == MININT ? new_double(1073741824.0) : -a;
