@@ -6,6 +6,7 @@
 // number of words so far, so the next word appended gets position code.size() + 1 (use
 // `next_position()`). Jump target words hold such positions.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -29,7 +30,7 @@ extern std::vector<int32_t> forward_jumps;   // positions of forward jump words 
 extern int32_t temp_count;                   // temporaries made for current_routine
 
 // Result kinds: 1 integer, 3 sequence, 4 atom, 5 any object. Indexed by opcode (0..179).
-extern const uint8_t op_result_kind[180];
+extern const std::array<uint8_t, 180> op_result_kind;
 
 // Literal lookup size limit shared with the symbol table's literal caches.
 constexpr int kLiteralLookupLimit = 20;
@@ -64,12 +65,12 @@ void straighten_jumps();                      // jump-to-jump pass over forward_
 void init_top_level();                        // empty code for "_toplevel_"; then enter_top_level
 void enter_top_level();                       // store current routine, resume top-level code
 void leave_top_level();                       // set top-level code aside, start empty code
+// End of the program: appends -2 to the line table and stores the top-level code and line
+// table into the "_toplevel_" entry (the caller has requested RETURNT and straightened).
+void finish_top_level();
 
 // Resets all emitter state (start of compilation).
 void emitter_init();
 
-// Per-routine code and line tables, kept beside the symbol table (indexed by symbol).
-// The image writer and the IL listing read them.
-const std::vector<int32_t>* routine_code(int32_t s);
-const std::vector<int32_t>* routine_linetab(int32_t s);
-void store_routine_code(int32_t s, std::vector<int32_t> c, std::vector<int32_t> lt);
+// A finished routine's entry holds its code as [n, w1 .. wn] (`code`) and its line table
+// ending with -2 (`linetab`).
