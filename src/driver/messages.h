@@ -104,6 +104,9 @@ const char* msg_side(MsgId id, int lang);
 // The selected side of a format message, formatted printf-style with the arguments.
 std::string msg_format(MsgId id, ...);
 
+// The selected side of the message whose English text is exactly `english`, or nullptr.
+const char* msg_by_english(const std::string& english);
+
 // The printed name of a token for syntax errors: the first entry of the token-name table with
 // that code, or "this ..." when there is none. English only.
 const char* token_name(int32_t code);
