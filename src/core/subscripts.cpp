@@ -63,12 +63,20 @@ static object* lhs_step(object* slot, object i) {
   return e;
 }
 
-void lhs_subs1(object* s_slot, object i, object* ptemp) {
-  *ptemp = object(off_of(lhs_step(s_slot, i)));
+// Points a pointer temporary at element i of the sequence in *slot. The temporary's old
+// content is released first: it may still hold a value from an earlier use (slot addresses
+// below 2 GiB never look like references, so releasing them does nothing).
+static void point_at_element(object* slot, object i, object* ptemp) {
+  object old = *ptemp;
+  *ptemp = 0;
+  release(old);
+  *ptemp = object(off_of(lhs_step(slot, i)));
 }
 
+void lhs_subs1(object* s_slot, object i, object* ptemp) { point_at_element(s_slot, i, ptemp); }
+
 void lhs_subs(const object* ptemp_in, object i, object* ptemp_out) {
-  *ptemp_out = object(off_of(lhs_step(ptr_slot(*ptemp_in), i)));
+  point_at_element(ptr_slot(*ptemp_in), i, ptemp_out);
 }
 
 void lhs_subs1_copy(object s, object i, object* ptemp, object* copy_temp) {

@@ -126,6 +126,9 @@ TEST_F(Arith, ElementWiseOverSequences) {
   EXPECT_EQ(show(binary_op(op::LESS, S({}), S({}))), "{}");
   EXPECT_EQ(show(unary_op(op::UMINUS, S({1, S({-1073741824}), D(1.5)}))), "{-1,{1073741824.0},-1.5}");
   EXPECT_EQ(show(unary_op(op::FLOOR, S({D(-0.5), 3}))), "{-1,3}");
+  EXPECT_EQ(show(binary_op(op::PLUS, S({1073741823, -5}), 1)), "{1073741824.0,-4}");
+  EXPECT_EQ(show(binary_op(op::MULTIPLY, S({S({40000})}), S({S({40000})}))), "{{1600000000.0}}");
+  EXPECT_EQ(show(binary_op(op::POWER, S({2, 2}), S({29, 30}))), "{536870912,1073741824.0}");
   object a = S({1, 2});
   object r = binary_op(op::PLUS, a, a);
   EXPECT_EQ(show(a), "{1,2}");                       // operands are not changed

@@ -89,4 +89,14 @@ TEST_F(Subscripts, CopyTempLeavesTheVariableUntilAssignedBack) {
   EXPECT_EQ(SEQ_PTR(s)->ref, 1);
 }
 
+TEST_F(Subscripts, PointerTempDropsTheValueItHeld) {
+  object s = S({S({1})});
+  object p = s;                                      // a reused temporary still holds s
+  add_ref(p);
+  lhs_subs1(&s, 1, &p);
+  EXPECT_EQ(SEQ_PTR(s)->ref, 1);
+  passign_subs(&p, 1, 2);
+  EXPECT_EQ(show(s), "{{2}}");
+}
+
 }  // namespace
