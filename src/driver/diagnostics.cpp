@@ -8,7 +8,9 @@
 #include "driver/messages.h"
 #include "lexer/scanner.h"
 #include "lexer/source_files.h"
+#include "runtime/console.h"
 #include "runtime/fatal.h"
+#include "runtime/file_table.h"
 
 std::vector<std::string> warning_list;
 
@@ -48,7 +50,17 @@ std::FILE* stream_of(int f) { return f == 1 ? stdout : stderr; }
 
 }  // namespace
 
+// The standard streams go through the console writer when they are a terminal; everything
+// else receives the bytes unchanged.
 void screen_output(std::FILE* f, const std::string& text) {
+  if (f == stdout || f == stderr) {
+    file_table_init();
+    if ((f == stdout && stdout_is_console) || (f == stderr && stderr_is_console)) {
+      console_write(text.c_str());
+      console_flush();
+      return;
+    }
+  }
   if (f == stderr) std::fflush(stdout);
   std::fwrite(text.data(), 1, text.size(), f);
   if (f == stderr) std::fflush(stderr);
