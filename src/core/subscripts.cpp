@@ -8,7 +8,8 @@
 int32_t index_value(object i) {
   if (IS_INT(i)) return i;
   double d = DBL_PTR(i)->value;
-  if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
+  if (d >= 2147483647.0) return INT32_MAX;           // saturate: out of every range either way
+  if (!(d > -2147483648.0)) return INT32_MIN;        // also NaN
   return int32_t(d);
 }
 

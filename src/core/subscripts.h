@@ -10,7 +10,7 @@
 #include "core/object.h"
 
 // Converts an index operand to a 32-bit integer: integers as they are, doubles truncated
-// toward zero (values outside 32 bits give -2147483648, which is out of every range).
+// toward zero (values beyond 32 bits saturate, which is out of every range).
 int32_t index_value(object i);
 
 // RHS_SUBS / RHS_SUBS_CHECK / ASSIGN_OP_SUBS: element i of seq, with a reference added.

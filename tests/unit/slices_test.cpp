@@ -40,6 +40,8 @@ TEST_F(Slices, ErrorsInTheirOrder) {
       {5, 4, "slice starts past end of sequence (5 > 3)"},
       {4, 4, "slice starts past end of sequence (4 > 3)"},
       {2, 4, "slice ends past end of sequence (4 > 3)"},
+      {D(1.5), D(1e10), "slice ends past end of sequence (2147483647 > 3)"},
+      {D(-1e10), 1, "slice lower index is less than 1 (-2147483648)"},
   };
   for (const Case& c : cases) {
     EXPECT_FATAL(rhs_slice(s, c.a, c.b, &t), c.msg);
