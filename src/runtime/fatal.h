@@ -4,23 +4,26 @@
 #include <cstdint>
 
 #include "core/object.h"
+#include "core/symbol_record.h"
 
 // Formats the message (printf-style), writes the error report and ends the run; never returns.
+// While the executor runs (`executing`) the report is the traceback in the error file,
+// otherwise the simple report.
 [[noreturn]] void run_fatal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // Ends the run with the given status: shows warnings, writes reports, flushes all output.
 [[noreturn]] void run_exit(int code);
 
-// Type-check failure of the variable whose symbol record is at `var` (linear offset).
-[[noreturn]] void type_check_failure(uint32_t var);
+// Type-check failure of the variable `var`: the traceback report whose first lines show
+// type_check_prefix, the variable's name and its value.
+[[noreturn]] void run_type_check_failure(SymRec* var);
 
-// Set while the executor runs (selects the traceback report); cleared by run_exit.
-extern bool traceback_flag;
 // Set on every path into run_exit; call-backs into the program return 0 while set.
 extern bool exiting_flag;
 
-// The text put before a type-check failure; the executor switches it with
-// use_sequence_type_check_prefix() when a type routine returned a sequence.
+// The text put before a type-check failure: "\ntype_check failure, " at start-up; the
+// executor switches it (directly or with use_sequence_type_check_prefix) when a type
+// routine returned a sequence.
 extern const char* type_check_prefix;
 void use_sequence_type_check_prefix();
 
@@ -40,29 +43,33 @@ void use_sequence_type_check_prefix();
 const char* math_error_kind(int kind);
 
 // machine_proc settings of the report.
-void set_crash_message(object x);         // code 37: atom or {} clears
+void set_crash_message(object x);         // code 37: an atom or {} clears
 void set_error_file_name(object x);       // code 57: sequence of characters
 object register_crash_routine(object id); // code 66: returns 1
 const char* error_file_name();
+const char* crash_message();              // nullptr when none is set
+bool crash_routines_started();
 
-// Compile-time warnings shown at the end of the run (the hand-off adds them in order).
-void add_run_warning(const char* text);
-
-// Trace history: the executor records each traced line (line-block index, > 0).
-void record_traced_line(int32_t line_index);
 // The text most recently written to the trace file (trace level 3), or nullptr.
 void set_last_trace_file_line(const char* text);
+const char* last_trace_file_line();
 
 // Hooks other parts install; each may stay null.
-// Restores the program's screen when the trace screen shows (run_exit and output call it).
+// True while the trace screen hides the program's screen; restore_screen_hook puts the
+// program's screen back (output, position, clear_screen and run_exit call it first).
+extern bool trace_screen_showing;
 extern void (*restore_screen_hook)();
-// Restores the normal clock tick rate; writes the profile report when one was requested.
+// Waits for a key (the paging prompt); null: read one key from the terminal.
+extern int (*wait_key_hook)();
+// Restores the normal clock tick rate at exit.
 extern void (*clock_restore_hook)();
+// Writes the profile report at exit when a profile was requested.
 extern void (*profile_report_hook)();
-// Resets the mouse driver at exit when the program used it.
+// Resets the mouse driver at exit when the program used it; sets video pages 0 at exit.
 extern void (*mouse_reset_hook)();
-// Calls routine `id` of the routine registry with all parameters 0 (the call-back engine);
-// returns its result object.
+extern void (*video_pages_reset_hook)();
+// Puts back the display's default video mode before a crash message is shown.
+extern void (*video_mode_reset_hook)();
+// Calls routine `id` of the routine registry through the call-back engine with all its
+// parameters 0 and returns its result. Null: the report's own call-back is used.
 extern object (*crash_call_hook)(int32_t id);
-// Number of routine ids handed out so far (valid crash-routine ids are 0..count-1).
-extern int32_t (*routine_id_count_hook)();

@@ -1,31 +1,193 @@
-// Formatted output (first cut: plain routing to the standard streams).
+// Text output routing and the IL output services print, ?, puts, position, clear_screen.
 #include "runtime/output.h"
 
 #include <cstdarg>
+#include <cstring>
+#include <string>
 
+#include "platform/text_screen.h"
+#include "runtime/console.h"
 #include "runtime/fatal.h"
 #include "runtime/file_table.h"
+#include "core/exec_services.h"
+#include "runtime/pretty_print.h"
 
-void do_print(object, object) {}
-void do_qprint(object, object) {}
-void do_printf(object, object, object) {}
-object do_sprintf(object, object) { return new_string(""); }
-void do_puts(object, object) {}
-void do_position(object, object) {}
-void do_clear_screen() {}
-void text_output(int dest, const char* text) {
-  FILE* f = dest == 2 ? stderr : stdout;
-  std::fputs(text, f);
+namespace {
+
+std::string string_target;
+FILE* error_file = nullptr;
+
+void restore_program_screen() {
+  if (trace_screen_showing && restore_screen_hook) restore_screen_hook();
 }
-int print_object(int, object, int32_t, int32_t, int col, bool) { return col; }
+
+// Opens a console batch for one output call when the text goes to the screen.
+struct Batch {
+  bool on;
+  explicit Batch(int dest) : on(dest_is_console(dest)) {
+    if (on) console_begin_batch();
+  }
+  ~Batch() {
+    if (on) console_end_batch();
+  }
+};
+
+// A character of a string taken from an element: low 8 bits; sequences are fatal.
+int char_of(object e) {
+  if (IS_INT(e)) return e & 0xFF;
+  if (IS_SEQ(e)) run_fatal("sequence found inside character string");
+  return int(int64_t(atom_value(e))) & 0xFF;
+}
+
+}  // namespace
+
+bool dest_is_console(int dest) {
+  if (dest == DEST_CONSOLE) return true;
+  if (dest == 1) return stdout_is_console;
+  if (dest == 2) return stderr_is_console;
+  return false;
+}
+
+void text_output(int dest, const char* text) {
+  switch (dest) {
+    case DEST_STRING:
+      string_target.append(text);
+      return;
+    case DEST_CONSOLE:
+      console_write(text);
+      return;
+    case DEST_ERRFILE:
+      if (error_file) std::fputs(text, error_file);
+      return;
+    case 1:
+    case 2:
+      restore_program_screen();
+      if (dest_is_console(dest)) {
+        console_write(text);
+        return;
+      }
+      break;
+    default:
+      if (con_file_opened) restore_program_screen();
+      break;
+  }
+  if (dest >= 0 && dest < kMaxFiles && file_table[dest].fp) std::fputs(text, file_table[dest].fp);
+}
+
+void text_output_char(int dest, int ch) {
+  char b[2] = {char(ch), 0};
+  text_output(dest, b);
+}
+
 void dest_printf(int dest, const char* fmt, ...) {
   char buf[1040];
   va_list ap;
   va_start(ap, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
   va_end(ap);
-  text_output(dest, buf);
+  if (n < int(sizeof buf)) {
+    text_output(dest, buf);
+    return;
+  }
+  std::string big(size_t(n) + 1, '\0');
+  va_start(ap, fmt);
+  std::vsnprintf(big.data(), big.size(), fmt, ap);
+  va_end(ap);
+  text_output(dest, big.c_str());
 }
-void set_error_file_stream(FILE*) {}
-int screen_columns() { return 80; }
-int screen_rows() { return 25; }
+
+void set_error_file_stream(FILE* f) { error_file = f; }
+
+void string_target_reset() {
+  string_target.clear();
+  string_target.reserve(80);
+}
+
+object string_target_take() {
+  object s = new_string(string_target.c_str());
+  string_target.clear();
+  string_target.shrink_to_fit();
+  return s;
+}
+
+int screen_columns() { return screen::cols(); }
+int screen_rows() { return screen::rows(); }
+
+void do_print(object file, object x) {
+  int dest = file_for_output(file);
+  Batch batch(dest);
+  PrintState ps{dest, 0, 2147483647, 2147483647, 0, 0, false, false};
+  render_object(ps, x);
+}
+
+void do_qprint(object file, object x) {
+  int dest = file_for_output(file);
+  Batch batch(dest);
+  PrintState ps{dest, 0, 2147483647, screen_columns() - 8, 0, 0, true, false};
+  render_object(ps, x);
+  text_output(dest, "\n");
+}
+
+void do_puts(object file, object x) {
+  int dest = file_for_output(file);
+  bool through_text = dest <= 2;   // console, standard output and standard error
+  if (!IS_SEQ(x)) {
+    int ch = char_of(x);
+    if (through_text) {
+      text_output_char(dest, ch);
+    } else {
+      if (con_file_opened) restore_program_screen();
+      std::fputc(ch, file_table[dest].fp);
+    }
+    return;
+  }
+  SeqBlock* s = SEQ_PTR(x);
+  if (s->length == 0) return;
+  Batch batch(dest);
+  constexpr int kChunk = 1039;
+  char buf[kChunk + 1];
+  object* e = elems(s);
+  for (int32_t i = 1; i <= s->length;) {
+    int n = 0;
+    for (; n < kChunk && i <= s->length; n++, i++) buf[n] = char(char_of(e[i]));
+    buf[n] = 0;
+    if (through_text) {
+      text_output(dest, buf);
+    } else {
+      if (con_file_opened) restore_program_screen();
+      std::fwrite(buf, 1, size_t(n), file_table[dest].fp);
+    }
+  }
+}
+
+void do_position(object line, object col) {
+  if (IS_SEQ(line)) run_fatal("first argument of position() is not an atom");
+  if (IS_SEQ(col)) run_fatal("second argument of position() is not an atom");
+  double l = atom_value(line), c = atom_value(col);
+  int li = l > -2147483648.0 && l < 2147483648.0 ? int(l) : int(0x80000000u);
+  int ci = c > -2147483648.0 && c < 2147483648.0 ? int(c) : int(0x80000000u);
+  restore_program_screen();
+  if (li < 1 || li > screen::rows() || ci < 1 || ci > screen::cols())
+    run_fatal("attempt to move cursor off the screen to line %d, column %d", li, ci);
+  console_flush();
+  screen::set_position(li, ci);
+  console_set_column(ci);
+  screen::flush();
+}
+
+void do_clear_screen() {
+  restore_program_screen();
+  console_flush();
+  screen::clear();
+  console_set_column(1);
+  screen::flush();
+}
+
+// The executor's entry points for the output instructions.
+void svc_print(object file, object value) { do_print(file, value); }
+void svc_qprint(object file, object value) { do_qprint(file, value); }
+void svc_printf(object file, object format, object values) { do_printf(file, format, values); }
+object svc_sprintf(object format, object values) { return do_sprintf(format, values); }
+void svc_puts(object file, object value) { do_puts(file, value); }
+void svc_position(object line, object column) { do_position(line, column); }
+void svc_clear_screen() { do_clear_screen(); }

@@ -34,6 +34,16 @@ void dest_printf(int dest, const char* fmt, ...) __attribute__((format(printf, 2
 // The stream that DEST_ERRFILE writes to (set by the error report).
 void set_error_file_stream(FILE* f);
 
+// True when text for the destination reaches the console writer.
+bool dest_is_console(int dest);
+
+// The sprintf buffer: emptied at the start of a call, taken as a sequence at its end.
+void string_target_reset();
+object string_target_take();
+
+// Writes one character (0..255) as text; a zero writes nothing.
+void text_output_char(int dest, int ch);
+
 // Screen text columns and rows as output sees them (80 x 25 when not a terminal).
 int screen_columns();
 int screen_rows();

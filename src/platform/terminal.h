@@ -1,0 +1,36 @@
+// The host terminal under the emulated text screen: which standard stream is a terminal,
+// its size, its character set, and raw byte output and key input.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace term {
+
+// The stream the screen is shown on: 1 when standard output is a terminal, else 2 when
+// standard error is, else -1 (no screen: text written to it is not shown).
+int screen_fd();
+
+// Text rows and columns of the screen; 25 x 80 when there is no terminal.
+void screen_size(int& rows, int& cols);
+
+// True when the terminal's locale is UTF-8: code page 866 text is then shown as UTF-8.
+bool utf8();
+
+// Writes bytes to the screen stream, translating code page 866 when utf8(). Buffered;
+// flush() hands everything to the terminal.
+void write(const char* s, size_t n);
+void flush();
+
+// Control sequences: cursor to (row, col) 1-based, clear, colour (0..15 PC colours).
+void move_cursor(int row, int col);
+void clear();
+void set_color(int fg);
+void set_background(int bg);
+
+// Reads one key from standard input without echo when it is a terminal; -1 at end of input.
+int read_key();
+
+// UTF-8 form of one code page 866 character (1 to 3 bytes); returns the byte count.
+int cp866_to_utf8(uint8_t c, char* out);
+
+}  // namespace term
