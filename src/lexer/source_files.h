@@ -2,24 +2,28 @@
 // stack of suspended including files and the numbering of every file read (1..255, main = 1).
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "compiler/options.h"
+
 // ---- Open source files ---------------------------------------------------------------------
-// A source file is read whole when it is opened. A file that starts with a UTF-8 byte-order
-// mark, or that is valid UTF-8 whose non-ASCII characters all exist in code page 866, is
-// converted to code page 866; any other file is taken byte for byte.
-// Handles are small non-negative numbers; -1 means the file could not be opened.
-int32_t source_open(const std::string& path);
-void source_close(int32_t handle);
+// A source file is read whole when its first line is wanted. A file that starts with a UTF-8
+// byte-order mark, or that is valid UTF-8 whose non-ASCII characters all exist in code page
+// 866, is converted to code page 866; any other file is taken byte for byte.
+// Opens a source file for reading (nullptr when it cannot be opened).
+std::FILE* source_open(const std::string& path);
+// Closes a file opened by source_open (or by start-up with fopen) and drops its text.
+void source_close(std::FILE* f);
 // Next line of the file, up to and including its LF; false at end of file.
-bool source_gets(int32_t handle, std::string& line);
+bool source_gets(std::FILE* f, std::string& line);
 
 // Code page 866 text of a file's bytes, by the rule above (exposed for tests).
 std::string source_decode(const std::string& bytes);
 
 // ---- Reading state ---------------------------------------------------------------------------
-// src_file (the handle being read), file_name (names by file number) and main_path are
+// src_file (the open file being read), file_name (names by file number) and main_path are
 // driver state (driver/driver_state.h).
 extern int32_t gline_number;          // lines read over all files, never reset (global line no.)
 extern int32_t current_file_no;       // file number of the file being read
@@ -32,9 +36,9 @@ extern bool start_include;            // an include is pending until the end of 
 struct IncludeEntry {
   int32_t file_no;
   int32_t line_number;
-  int32_t src_file;
+  std::FILE* src_file;
   int32_t file_start_sym;
-  int32_t warning, trace, type_check, profile_time, profile;  // its with/without options
+  OptionFlags options;   // its with/without options
 };
 extern std::vector<IncludeEntry> include_stack;
 
@@ -56,9 +60,9 @@ void include_push();
 // (true) or reports that the main file has ended (false).
 bool include_pop();
 
-// Finds and opens new_include_name by the search order; returns its handle. Errors do not
-// return.
-int32_t path_open();
+// Finds and opens new_include_name by the search order and sets it to the path that opened.
+// Errors do not return.
+std::FILE* path_open();
 
 // Whether two file names are the same name (exact comparison on this platform).
 bool same_name(const std::string& a, const std::string& b);
