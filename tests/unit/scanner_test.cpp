@@ -30,8 +30,11 @@ namespace {
 class ScannerTest : public ::testing::Test {
  protected:
   std::string dir;
+  std::string home;
 
   void SetUp() override {
+    char cwd[4096];
+    home = getcwd(cwd, sizeof cwd) ? cwd : "/tmp";
     char tmpl[] = "/tmp/tx-scan-XXXXXX";
     dir = mkdtemp(tmpl);
     ASSERT_EQ(chdir(dir.c_str()), 0);
@@ -48,6 +51,7 @@ class ScannerTest : public ::testing::Test {
   }
   void TearDown() override {
     source_files_reset();
+    if (chdir(home.c_str()) != 0) perror("chdir");
     std::string cmd = "rm -rf " + dir;
     (void)std::system(cmd.c_str());
   }

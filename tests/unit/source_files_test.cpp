@@ -25,8 +25,11 @@ namespace {
 class SourceFilesTest : public ::testing::Test {
  protected:
   std::string dir;
+  std::string home;
 
   void SetUp() override {
+    char cwd[4096];
+    home = getcwd(cwd, sizeof cwd) ? cwd : "/tmp";
     char tmpl[] = "/tmp/tx-src-XXXXXX";
     dir = mkdtemp(tmpl);
     ASSERT_EQ(chdir(dir.c_str()), 0);
@@ -47,6 +50,7 @@ class SourceFilesTest : public ::testing::Test {
   void TearDown() override {
     source_files_reset();
     unsetenv("TSLINC");
+    if (chdir(home.c_str()) != 0) perror("chdir");
     std::string cmd = "rm -rf " + dir;
     (void)std::system(cmd.c_str());
   }
