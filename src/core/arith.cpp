@@ -246,10 +246,22 @@ static inline const OpForms& forms(int opc) {
 // ---- general routines -------------------------------------------------------------------
 
 object atom_op(int opcode, object a, object b) {
-  const OpForms& f = forms(opcode);
-  if (IS_INT(a) && IS_INT(b)) return f.int_form(a, b);
+  if (IS_INT(a) && IS_INT(b)) return forms(opcode).int_form(a, b);
   double x = atom_value(a), y = atom_value(b);
-  return f.dbl_form(&x, &y);
+  // The common double operations directly; the rest through the table.
+  switch (opcode) {
+    case op::PLUS: return new_double(x + y);
+    case op::MINUS: return new_double(x - y);
+    case op::MULTIPLY: return new_double(x * y);
+    case op::DIVIDE: return dbl_divide(x, y);
+    case op::LESS: return make_bool(x < y);
+    case op::GREATER: return make_bool(x > y);
+    case op::LESSEQ: return make_bool(x <= y);
+    case op::GREATEREQ: return make_bool(x >= y);
+    case op::EQUALS: return make_bool(x == y);
+    case op::NOTEQ: return make_bool(x != y);
+    default: return forms(opcode).dbl_form(&x, &y);
+  }
 }
 
 object unary_op(int opcode, object x) {
