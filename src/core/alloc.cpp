@@ -1,31 +1,223 @@
-// Placeholder bump allocator (replaced by the size-class allocator and system heap).
 #include "core/alloc.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-#include "core/linear_memory.h"
+#include "core/heap.h"
+#include "core/object.h"
 #include "runtime/fatal.h"
 
 bool return_to_heap_mode = false;
-static uint64_t top = lm::kConventionalEnd;
+uint32_t callback_vars[10];
 
-void alloc_init() { lm::init(); }
+namespace alloc_state {
 
-uint32_t alloc(uint32_t n) {
-  uint64_t p = top;
-  uint64_t total = (uint64_t(n) + 8 + 7) & ~7ull;
-  if (p + total > lm::size) run_fatal("Your program has run out of memory.\nOne moment please...");
-  top += total;
-  store32(uint32_t(p), n);
-  return uint32_t(p + 8);
+constexpr uint32_t class_size[kNumClasses] = {8,   16,  24,  32,  48,  64,  96,
+                                              128, 192, 256, 384, 512, 768, 1024};
+
+constexpr uint8_t class_map[129] = {
+#define R8(x) x, x, x, x, x, x, x, x
+    0, 0, 1, 2, 3, 4, 4, 5, 5,                        // 0..8: 8, 8, 16, 24, 32, 48, 48, 64, 64
+    6, 6, 6, 6, 7, 7, 7, 7,                           // 9..16: 96, 128
+    8, 8, 8, 8, 8, 8, 8, 8, 9, 9, 9, 9, 9, 9, 9, 9,   // 17..32: 192, 256
+    R8(10), R8(10), R8(11), R8(11),                   // 33..64: 384, 512
+    R8(12), R8(12), R8(12), R8(12), R8(13), R8(13), R8(13), R8(13),   // 65..128: 768, 1024
+#undef R8
+};
+
+static_assert([] {
+  for (int k = 0, c = 0; k <= 128; ++k) {
+    while (class_size[c] < uint32_t(8 * k)) ++c;
+    if (class_map[k] != c) return false;
+  }
+  return true;
+}(), "class map entry k must name the smallest class of at least 8 * k bytes");
+
+uint32_t class_head[kNumClasses];
+uint32_t dbl_cache = 0;
+int32_t cache_count = 0;
+bool out_of_memory = false;
+
+namespace {
+
+inline uint32_t& link(uint32_t p) { return *at<uint32_t>(p); }
+
+#ifdef TX_ALLOC_DEBUG
+// Fills a freed block after its link word; checks the fill when the block leaves a cache.
+void poison(uint32_t p, uint32_t n) {
+  for (uint32_t k = 4; k + 4 <= n; k += 4) store32(p + k, kPoison);
 }
-void dealloc(uint32_t) {}
-uint32_t block_size(uint32_t p) { return load32(p - 8); }
+// Also refills the block with a fresh pattern, so that a block handed out again is not
+// mistaken for a freed one.
+void check_poison(uint32_t p, uint32_t n) {
+  for (uint32_t k = 4; k + 4 <= n; k += 4)
+    if (load32(p + k) != kPoison) alloc_debug_fault("block %#x was written after it was freed (offset %u)", p, k);
+  for (uint32_t k = 0; k + 4 <= n; k += 4) store32(p + k, 0xA5A5A5A5u);
+}
+void check_not_free(uint32_t p, uint32_t n) {
+  bool all = n >= 8;
+  for (uint32_t k = 4; all && k + 4 <= n; k += 4) all = load32(p + k) == kPoison;
+  if (all) alloc_debug_fault("block %#x freed twice", p);
+}
+#endif
+
+// Trim: one block from the double cache and from each class list back to the heap.
+void trim_caches() {
+  if (dbl_cache) {
+    uint32_t p = dbl_cache;
+    dbl_cache = link(p);
+    cache_count -= 1;
+    heap_free(p);
+  }
+  for (int c = 0; c < kNumClasses; ++c) {
+    if (uint32_t p = class_head[c]) {
+      class_head[c] = link(p);
+      cache_count -= 2;
+      heap_free(p);
+    }
+  }
+}
+
+uint32_t heap_request(uint32_t n) {
+  if (cache_count > kCacheLimit) trim_caches();
+  uint32_t p = heap_malloc(n);
+  if (!p) {
+    flush_caches();
+    p = heap_malloc(n);
+    if (!p) {
+      out_of_memory = true;
+      run_fatal("Your program has run out of memory.\nOne moment please...");
+    }
+  }
+  return p;
+}
+
+}  // namespace
+
+uint32_t alloc_slow(uint32_t n) {
+  if (n <= kMaxCached) {
+    int c = class_map[(n + 7) >> 3];
+    if (uint32_t p = class_head[c]) {
+      class_head[c] = link(p);
+      cache_count -= 2;
+#ifdef TX_ALLOC_DEBUG
+      check_poison(p, heap_size(p));
+#endif
+      return p;
+    }
+    n = class_size[c];
+  }
+  uint32_t p = heap_request(n);
+#ifdef TX_ALLOC_DEBUG
+  for (uint32_t k = 0; k + 4 <= n; k += 4) store32(p + k, 0xA5A5A5A5u);
+#endif
+  return p;
+}
+
+uint32_t alloc_double_slow() {
+  if (uint32_t p = dbl_cache) {
+    dbl_cache = link(p);
+    cache_count -= 1;
+#ifdef TX_ALLOC_DEBUG
+    check_poison(p, 12);
+#endif
+    return p;
+  }
+  return alloc_slow(12);
+}
+
+void free_double_slow(uint32_t p) {
+#ifdef TX_ALLOC_DEBUG
+  check_not_free(p, 12);
+#endif
+  if (return_to_heap_mode && cache_count > kCacheLimit) {
+    heap_free(p);
+    return;
+  }
+#ifdef TX_ALLOC_DEBUG
+  poison(p, 12);
+#endif
+  link(p) = dbl_cache;
+  dbl_cache = p;
+  cache_count += 1;
+}
+
+}  // namespace alloc_state
+
+using namespace alloc_state;
+
+void alloc_init() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  heap_init();
+  for (uint32_t& v : callback_vars) {
+    v = alloc(12);
+    std::memset(at(v), 0, 12);
+    *at<object>(v) = NOVALUE;
+    *at<uint8_t>(v + 8) = 3;    // temporary
+  }
+}
+
+void flush_caches() {
+  for (uint32_t p = dbl_cache; p;) {
+    uint32_t next = link(p);
+    heap_free(p);
+    p = next;
+  }
+  dbl_cache = 0;
+  for (int c = 0; c < kNumClasses; ++c) {
+    for (uint32_t p = class_head[c]; p;) {
+      uint32_t next = link(p);
+      heap_free(p);
+      p = next;
+    }
+    class_head[c] = 0;
+  }
+  cache_count = 0;
+}
+
+void dealloc(uint32_t p) {
+  if (!p) return;
+  uint32_t size = heap_size(p);
+#ifdef TX_ALLOC_DEBUG
+  check_not_free(p, size);
+#endif
+  if (size > kMaxCached || (return_to_heap_mode && cache_count > kCacheLimit)) {
+    heap_free(p);
+    return;
+  }
+  int c = class_map[size >> 3];
+  if (size < class_size[c]) --c;
+#ifdef TX_ALLOC_DEBUG
+  poison(p, size);
+#endif
+  link(p) = class_head[c];
+  class_head[c] = p;
+  cache_count += 2;
+}
+
+uint32_t block_size(uint32_t p) { return heap_size(p); }
+
 uint32_t resize(uint32_t p, uint32_t n) {
+  if (!p) return alloc(n);
+  if (heap_resize_in_place(p, n)) return p;
   uint32_t q = alloc(n);
-  uint32_t old = block_size(p);
+  uint32_t old = heap_size(p);
   std::memcpy(at(q), at(p), old < n ? old : n);
+  dealloc(p);
   return q;
 }
-uint32_t alloc_double_block() { return alloc(12); }
-void free_double_block(uint32_t) {}
+
+void alloc_debug_fault(const char* fmt, ...) {
+  std::fflush(stdout);
+  std::fputs("allocator: ", stderr);
+  va_list ap;
+  va_start(ap, fmt);
+  std::vfprintf(stderr, fmt, ap);
+  va_end(ap);
+  std::fputc('\n', stderr);
+  std::abort();
+}

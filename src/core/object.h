@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/alloc.h"
 #include "core/linear_memory.h"
 
 using object = int32_t;
@@ -55,22 +56,39 @@ inline object* elems(SeqBlock* s) { return at<object>(s->base); }
 // The reference count of a referenced block (sequence or double: both keep it at offset 8).
 inline int32_t& REF_COUNT(object x) { return *at<int32_t>(ref_addr(x) + 8); }
 
+#ifdef TX_ALLOC_DEBUG
+[[noreturn]] void ref_count_fault(const char* what, object x);
+#define TX_CHECK_REF(what, x) \
+  if (REF_COUNT(x) <= 0) ref_count_fault(what, x)
+#else
+#define TX_CHECK_REF(what, x)
+#endif
+
 inline void add_ref(object x) {
-  if (IS_REF(x)) ++REF_COUNT(x);
+  if (IS_REF(x)) {
+    TX_CHECK_REF("add_ref", x);
+    ++REF_COUNT(x);
+  }
 }
 
 void free_object(object x);        // frees a block whose count reached zero, non-recursively
 void free_flat(object x);          // frees a zero-count block without looking at its elements
 
 inline void release(object x) {
-  if (IS_REF(x) && --REF_COUNT(x) == 0) free_object(x);
+  if (IS_REF(x)) {
+    TX_CHECK_REF("release", x);
+    if (--REF_COUNT(x) == 0) {
+      if (IS_DBL(x)) free_double_block(ref_addr(x));
+      else free_object(x);
+    }
+  }
 }
 
 // Constructors and conversions.
 SeqBlock* new_sequence(int32_t n);             // ref 1, postfill 0, terminator set
 object new_string(const char* text);           // one element per byte, 0..255
 object new_string(const char* text, uint32_t n);
-object new_double(double d);                   // ref 1, from the double cache when possible
+inline object new_double(double d);            // ref 1, from the double cache when possible
 object copy_for_write(object s);               // private copy; releases one reference to s
 object demote_double(object x);                // whole doubles in the integer range become integers
 int32_t get_int(object x);                     // truncation; a sequence is fatal
@@ -85,3 +103,95 @@ inline object make_int_or_double(int64_t v) {
 inline object make_double(double d) { return new_double(d); }
 // The numeric value of an atom (integer or double).
 inline double atom_value(object x) { return IS_INT(x) ? double(x) : DBL_PTR(x)->value; }
+
+inline object new_double(double d) {
+  DblBlock* b = at<DblBlock>(alloc_double_block());
+  b->value = d;
+  b->ref = 1;
+  return make_double_ref(b);
+}
+
+// ---- Block geometry and growth slack ---------------------------------------------------
+// A sequence block holds, in order: the 16-byte header, front slack, element slots
+// 1..length, the terminator slot and `postfill` spare slots. `base` is the slot before
+// element 1, so a fresh block has base = header + 12 (overlapping `postfill`).
+
+// Bytes of a fresh block for n elements: header, n slots, terminator.
+inline uint32_t seq_bytes(int32_t n) { return 4 * uint32_t(n) + 20; }
+
+// Offset of `base` from the block start (12 when there is no front slack).
+inline uint32_t base_offset(const SeqBlock* s) { return s->base - off_of(s); }
+
+// Spare slots before element 1, usable by prepends in place.
+inline int32_t front_slack(const SeqBlock* s) { return int32_t((base_offset(s) - 12) / 4); }
+inline bool has_front_slack(const SeqBlock* s) { return base_offset(s) >= 16; }
+
+// Capacity after growing a sequence of length L: L + L/4 + 4 slots.
+inline int32_t grown_capacity(int32_t L) { return L + L / 4 + 4; }
+
+// Makes sure the private (ref 1) sequence in `slot` has a spare slot after its terminator.
+// When `postfill` is 0 the block is resized (in place when the heap can) to room for
+// L + L/4 + 4 elements, keeping the front slack, `postfill` becomes L/4 + 4 and `slot` is
+// updated if the block moved. Returns the (possibly moved) block.
+SeqBlock* grow_for_append(object& slot);
+
+// Appends x to the private sequence in `slot`; x's reference passes to the sequence.
+inline void append_in_place(object& slot, object x) {
+  SeqBlock* s = SEQ_PTR(slot);
+  if (s->postfill == 0) s = grow_for_append(slot);
+  object* e = elems(s);
+  int32_t n = ++s->length;
+  s->postfill -= 1;
+  e[n] = x;
+  e[n + 1] = NOVALUE;
+}
+
+// A new sequence: the elements of s (counted) followed by x (whose reference passes to
+// it), with room to grow: capacity L + L/4 + 4, `postfill` L/4 + 3. s is not changed.
+object append_copy(object s, object x);
+
+// Prepends x to the private sequence in `slot`, which must have front slack.
+inline void prepend_in_place(object& slot, object x) {
+  SeqBlock* s = SEQ_PTR(slot);
+  *at<object>(s->base) = x;
+  s->base -= 4;
+  s->length += 1;
+}
+
+// A new sequence: x (whose reference passes to it) followed by the elements of s (counted),
+// all L/4 + 3 spare slots at the front, `postfill` 0. s is not changed.
+object prepend_copy(object s, object x);
+
+// Whether a & b may be done in place on a's block: ref(a) is 1 and
+// length(a) > 8 * (length(b) - postfill(a)).
+inline bool concat_in_place_ok(object a, object b) {
+  const SeqBlock* sa = SEQ_PTR(a);
+  return sa->ref == 1 &&
+         int64_t(sa->length) > 8 * (int64_t(SEQ_PTR(b)->length) - sa->postfill);
+}
+
+// Appends the elements of sequence b (counted) to the private sequence in `slot`, filling
+// the spare slots first and then growing by a quarter at a time. b may be the same
+// sequence as the one in slot. b's own reference is not consumed.
+void concat_in_place(object& slot, object b);
+
+// A new sequence of exactly length(a) + length(b) elements (counted), `postfill` 0.
+object concat_copy(object a, object b);
+
+// Copies elements 1..n of src to dst[1..n] adding a reference to each; dst[n + 1] is left
+// alone.
+inline void copy_elements_counted(object* dst, const object* src, int32_t n) {
+  for (int32_t i = 1; i <= n; ++i) {
+    object x = src[i];
+    if (IS_REF(x)) ++REF_COUNT(x);
+    dst[i] = x;
+  }
+}
+
+// Stores x into *slot by the counting rule: add_ref the new value, store, release the old.
+inline void assign_slot(object* slot, object x) {
+  add_ref(x);
+  object old = *slot;
+  *slot = x;
+  release(old);
+}
