@@ -1,0 +1,2 @@
+global atom v
+v = 2
