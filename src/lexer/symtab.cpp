@@ -8,7 +8,7 @@
 #include "lexer/source_files.h"
 #include "lexer/tokens.h"
 
-std::vector<SymEntry> symtab;
+std::deque<SymEntry> symtab;
 std::vector<int32_t> buckets;
 int32_t last_sym = 0;
 int32_t num_predefined = 0;

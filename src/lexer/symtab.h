@@ -2,6 +2,7 @@
 // temporaries), found through 2003 hash buckets whose chains run through the entries.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,9 @@ struct SymEntry {
   void extend_routine();
 };
 
-// symtab[i] is the symbol with index i; symtab[0] is unused.
-extern std::vector<SymEntry> symtab;
+// symtab[i] is the symbol with index i; symtab[0] is unused. A deque, so that a reference to
+// an entry stays valid while new entries are made.
+extern std::deque<SymEntry> symtab;
 // buckets[h] (h = 1..NBUCKETS) is the first entry of the chain of bucket h, 0 when empty.
 extern std::vector<int32_t> buckets;
 
