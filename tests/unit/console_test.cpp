@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/alloc.h"
+#include "platform/text_screen.h"
+#include "runtime/console.h"
+
+namespace {
+
+// Reads the screen memory image: the text of one row, trailing blanks removed.
+std::string row_text(int row) {
+  std::string r;
+  for (int c = 1; c <= screen::cols(); c++)
+    r.push_back(char(*at<uint8_t>(screen::kTextMemory + 2u * uint32_t((row - 1) * screen::cols() + c - 1))));
+  while (!r.empty() && r.back() == ' ') r.pop_back();
+  return r;
+}
+
+class Console : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    alloc_init();
+    console_set_wrap(true);
+    screen::clear();
+    console_set_column(1);
+  }
+  void TearDown() override { console_set_wrap(true); }
+};
+
+TEST_F(Console, TabStopsEveryEightColumns) {
+  console_write("\tA");
+  EXPECT_EQ(console_column(), 10);          // tab at column 1 goes to 9
+  console_write("\tB\r12345678\tC\n");      // tab at 9 (after "12345678") goes to 17
+  EXPECT_EQ(row_text(1), "12345678        C");
+  console_write("x\ty");
+  EXPECT_EQ(row_text(2), "x       y");
+}
+
+TEST_F(Console, TabNeverPassesTheLastColumn) {
+  const int w = screen::cols();
+  screen::set_position(1, w - 2);
+  console_set_column(w - 2);
+  console_write("\tZ");
+  EXPECT_EQ(row_text(2), "Z");
+}
+
+TEST_F(Console, LongLinesWrapOrAreCut) {
+  const int w = screen::cols();
+  std::string longer(size_t(w + 5), 'a');
+  console_write((longer + "|").c_str());
+  EXPECT_EQ(row_text(1), std::string(size_t(w), 'a'));
+  EXPECT_EQ(row_text(2), "aaaaa|");
+
+  // A full line and then a newline leave an empty line, as the screen moves on at once.
+  screen::clear();
+  console_set_column(1);
+  console_write((std::string(size_t(w), 'b') + "\nc").c_str());
+  EXPECT_EQ(row_text(2), "");
+  EXPECT_EQ(row_text(3), "c");
+
+  // With line wrap off the rest of the line is dropped until the newline.
+  screen::clear();
+  console_set_column(1);
+  console_set_wrap(false);
+  console_write((longer + "\nb").c_str());
+  console_write("more");
+  EXPECT_EQ(row_text(1), std::string(size_t(w), 'a'));
+  EXPECT_EQ(row_text(2), "bmore");
+}
+
+TEST_F(Console, BatchDefersScreenOutputToItsEnd) {
+  console_begin_batch();
+  console_write("abc");
+  int r, c;
+  screen::get_position(r, c);
+  EXPECT_EQ(c, 1);
+  console_write("de\nf");
+  screen::get_position(r, c);
+  EXPECT_EQ(r, 2);                          // the line end reached the screen
+  EXPECT_EQ(c, 1);
+  console_end_batch();
+  screen::get_position(r, c);
+  EXPECT_EQ(c, 2);
+  EXPECT_EQ(row_text(1), "abcde");
+  EXPECT_EQ(row_text(2), "f");
+}
+
+}  // namespace
