@@ -26,6 +26,18 @@ int32_t condition_depth = 0, last_sc_op = 0, last_sc_jump = 0, factor_count = 0;
 int32_t assign_target = 0, target_ref_depth = -1, callee_effects = 0;
 bool sc_emitted = false;
 
+// ---- Nesting limit ----
+
+// Each nested expression or statement list costs a few hundred bytes of the host stack; a
+// hostile source (thousands of '(' on one line) is refused before the stack runs out.
+static int32_t nesting = 0;
+constexpr int32_t kMaxNesting = 10000;
+
+NestingGuard::NestingGuard() {
+  if (++nesting > kMaxNesting) compile_error("program is nested too deeply");
+}
+NestingGuard::~NestingGuard() { --nesting; }
+
 void expr_parser_init() {
   has_put_back = false;
   put_back_token = Token{0, 0};
@@ -33,6 +45,7 @@ void expr_parser_init() {
   assign_target = callee_effects = 0;
   target_ref_depth = -1;
   sc_emitted = false;
+  nesting = 0;
 }
 
 // ---- Token helpers ----
@@ -309,6 +322,7 @@ Token parse_relation() {
 // the left operand and jumps past the right one; SC2 combines, or SC2_NULL leaves the right
 // operand as the condition when the condition ends right after it (then/do follows).
 void Expr() {
+  NestingGuard guard;
   int32_t id = -1, jump = 0;
   for (;;) {
     bool short_circuit = (id == tok::AND || id == tok::OR) && condition_depth > 0;

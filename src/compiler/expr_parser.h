@@ -24,6 +24,13 @@ extern int32_t callee_effects;     // effect bits of RHS calls that may change a
 // Resets the state above (start of compilation).
 void expr_parser_init();
 
+// Counts nested expressions and statement lists while alive; too deep a nesting is a compile
+// error rather than an overflow of the host stack.
+struct NestingGuard {
+  NestingGuard();
+  ~NestingGuard();
+};
+
 // ---- Token helpers ----
 Token get_token();                 // the put-back token, else the scanner's next token
 void unget_token(Token t);         // one slot; a second put-back replaces the first

@@ -27,6 +27,7 @@ void stmt_parser_init() {
 }
 
 void Statement_list() {
+  NestingGuard guard;
   ++block_level;
   for (bool more = true; more;) {
     Token t = get_token();
