@@ -1,0 +1,1 @@
+include n2.e

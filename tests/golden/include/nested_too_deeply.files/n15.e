@@ -1,0 +1,1 @@
+include n16.e

@@ -1,0 +1,1 @@
+include n17.e

@@ -1,0 +1,1 @@
+include n20.e

@@ -1,0 +1,1 @@
+include n3.e

@@ -1,0 +1,1 @@
+include n21.e

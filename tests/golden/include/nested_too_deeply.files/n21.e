@@ -1,0 +1,1 @@
+include n22.e

@@ -1,0 +1,1 @@
+include n23.e

@@ -1,0 +1,1 @@
+include n24.e

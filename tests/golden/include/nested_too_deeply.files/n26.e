@@ -1,0 +1,1 @@
+include n27.e

@@ -1,0 +1,1 @@
+include n28.e

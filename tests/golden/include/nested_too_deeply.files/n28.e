@@ -1,0 +1,1 @@
+include n29.e

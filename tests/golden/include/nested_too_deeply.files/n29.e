@@ -1,0 +1,1 @@
+include n30.e

@@ -1,0 +1,1 @@
+include n31.e

@@ -1,0 +1,1 @@
+include n6.e

@@ -1,0 +1,1 @@
+include n7.e

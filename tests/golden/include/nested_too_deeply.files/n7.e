@@ -1,0 +1,1 @@
+include n8.e

@@ -1,0 +1,2 @@
+without warning
+integer q1

@@ -1,0 +1,2 @@
+#!first line of an included file
+puts(1, "quoted\n")

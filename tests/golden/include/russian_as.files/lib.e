@@ -1,0 +1,2 @@
+global integer x
+x = 3
