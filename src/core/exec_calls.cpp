@@ -1,0 +1,99 @@
+// Calls started from outside the dispatch loop (routine ids, tasks, call-backs) and the
+// routine_id name lookup.
+#include <cstring>
+#include <string>
+
+#include "core/call_stack.h"
+#include "core/exec_frames.h"
+#include "core/executor.h"
+
+void check_call_stack() {
+  if (cs_top >= cs_limit) grow_call_stack();
+}
+
+uint32_t start_call(SymRec* r, object args, uint32_t ret) {
+  check_call_stack();
+  const object* e = elems(SEQ_PTR(args));
+  pass_arguments(r, [e](int32_t k) { return e[k + 1]; });
+  uint32_t* top = cs_word(cs_top);
+  top[0] = ret;
+  top[1] = off_of(r);
+  cs_top += 8;
+  return r->code;
+}
+
+uint32_t start_task(SymRec* r, object args) {
+  new_call_stack(kInitialStackWords, r);
+  const object* e = elems(SEQ_PTR(args));
+  pass_arguments(r, [e](int32_t k) { return e[k + 1]; });
+  return r->code;
+}
+
+int32_t routine_id_of(SymRec* r) {
+  for (size_t i = 0; i < routine_registry.size(); ++i)
+    if (routine_registry[i] == r) return int32_t(i);
+  if (routine_registry.size() == routine_registry.capacity())
+    routine_registry.reserve(routine_registry.size() + 20);
+  routine_registry.push_back(r);
+  return int32_t(routine_registry.size() - 1);
+}
+
+namespace {
+bool named(const SymRec* s, const char* name) {
+  return s->name && std::strcmp(at<const char>(s->name), name) == 0;
+}
+std::string trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
+  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+}  // namespace
+
+SymRec* find_visible_symbol(SymRec* routine, const char* name, int32_t file, int32_t limit) {
+  if (limit > sym_count) limit = sym_count;
+  const char* colon = std::strchr(name, ':');
+  if (colon) {
+    std::string ns = trim(std::string(name, colon)), nm = trim(std::string(colon + 1));
+    for (int32_t i = 1; i <= limit; ++i) {
+      SymRec* s = sym_at(i);
+      if (s->token != 523 || s->file_no != file || !named(s, ns.c_str())) continue;
+      if (!IS_ATOM(s->obj) || s->obj == NOVALUE) return nullptr;
+      int32_t target = get_int(s->obj);
+      for (int32_t j = 1; j <= limit; ++j) {
+        SymRec* t = sym_at(j);
+        if (t->scope == 6 && t->file_no == target && named(t, nm.c_str())) return t;
+      }
+      return nullptr;
+    }
+    return nullptr;
+  }
+  bool top = routine == nullptr || routine == toplevel_routine;
+  if (!top) {
+    for (uint32_t s = routine->next; s && sym_index(at<SymRec>(s)) <= limit; s = at<SymRec>(s)->next) {
+      SymRec* p = at<SymRec>(s);
+      if (is_routine(p)) break;
+      if (p->mode != M_NORMAL) continue;
+      if (p->scope != 2 && p->scope != 3) break;
+      if (named(p, name)) return p;
+    }
+  }
+  for (int32_t i = 1; i <= limit; ++i) {
+    SymRec* s = sym_at(i);
+    if (s->file_no != file) continue;
+    if ((s->scope == 5 || s->scope == 6 || (top && s->scope == 4)) && named(s, name)) return s;
+  }
+  SymRec* only = nullptr;
+  for (int32_t i = 1; i <= limit; ++i) {
+    SymRec* s = sym_at(i);
+    if (s->scope == 6 && named(s, name)) {
+      if (only) return nullptr;
+      only = s;
+    }
+  }
+  return only;
+}
+
+int32_t find_routine_id(SymRec* routine, const char* name, int32_t file, int32_t limit) {
+  SymRec* s = find_visible_symbol(routine, name, file, limit);
+  if (!s || !is_routine(s)) return -1;
+  return routine_id_of(s);
+}

@@ -1,0 +1,103 @@
+// Frame maps, saved frames, save_frame and restore_privates.
+#include "core/exec_frames.h"
+
+#include <vector>
+
+#include "core/alloc.h"
+#include "core/executor.h"
+
+namespace {
+std::vector<uint32_t> all_slots;
+std::vector<FrameMap> maps;           // indexed by symbol index
+const FrameMap kEmpty{nullptr, 0};
+
+// Saved frames are recycled per size: most calls save and restore frames of a few sizes.
+constexpr int32_t kPooledSizes = 64;
+uint32_t pool[kPooledSizes] = {};     // free frames linked through word 0
+}  // namespace
+
+void build_frame_maps() {
+  all_slots.clear();
+  maps.assign(size_t(sym_count) + 1, kEmpty);
+  std::vector<std::pair<uint32_t, int32_t>> ranges(size_t(sym_count) + 1, {0, 0});
+  for (int32_t i = 1; i <= sym_count; ++i) {
+    SymRec* r = sym_at(i);
+    if (!is_routine(r)) continue;
+    uint32_t first = uint32_t(all_slots.size());
+    int32_t temps = 0;
+    for (uint32_t t = r->temps; t; t = at<SymRec>(t)->next) ++temps;
+    // Parameters and privates follow the routine in the chain; literals made while the
+    // body was read may sit between them, and the frame size bounds the walk.
+    int32_t privates = r->stack_space - temps;
+    int32_t found = 0;
+    for (uint32_t s = r->next; s && found < privates; s = at<SymRec>(s)->next) {
+      SymRec* p = at<SymRec>(s);
+      if (is_routine(p)) break;
+      if (p->mode == M_NORMAL && (p->scope == 2 || p->scope == 3)) {
+        all_slots.push_back(s);
+        ++found;
+      }
+    }
+    for (uint32_t t = r->temps; t; t = at<SymRec>(t)->next) all_slots.push_back(t);
+    ranges[size_t(i)] = {first, int32_t(all_slots.size() - first)};
+  }
+  for (int32_t i = 1; i <= sym_count; ++i)
+    maps[size_t(i)] = FrameMap{all_slots.data() + ranges[size_t(i)].first, ranges[size_t(i)].second};
+}
+
+const FrameMap& frame_map(const SymRec* r) {
+  size_t i = size_t(sym_index(r));
+  return i < maps.size() ? maps[i] : kEmpty;
+}
+
+uint32_t alloc_frame(int32_t values) {
+  if (values < kPooledSizes && pool[values]) {
+    uint32_t f = pool[values];
+    pool[values] = *at<uint32_t>(f);
+    return f;
+  }
+  return alloc(4 * uint32_t(values + 2));
+}
+
+void free_frame(uint32_t frame, int32_t values) {
+  if (values < kPooledSizes) {
+    *at<uint32_t>(frame) = pool[values];
+    pool[values] = frame;
+  } else {
+    dealloc(frame);
+  }
+}
+
+int32_t frame_values(SymRec* r) { return frame_map(r).count; }
+uint32_t frame_slot(SymRec* r, int32_t k) { return frame_map(r).slots[k]; }
+
+uint32_t save_frame(SymRec* r) {
+  uint32_t f = alloc_frame(frame_map(r).count);
+  uint32_t* fw = at<uint32_t>(f);
+  fw[0] = uint32_t(r->active_task);
+  fw[1] = r->saved_frames;
+  r->saved_frames = f;
+  return f + 8;
+}
+
+void restore_privates(SymRec* r) {
+  if (r->active_task == current_task) return;
+  const FrameMap& fm = frame_map(r);
+  if (r->active_task != -1) {
+    object* fv = at<object>(save_frame(r));
+    for (int32_t k = 0; k < fm.count; ++k) fv[k] = *at<object>(fm.slots[k]);
+  }
+  uint32_t* link = &r->saved_frames;
+  while (*link && int32_t(*at<uint32_t>(*link)) != current_task) link = at<uint32_t>(*link + 4);
+  uint32_t f = *link;
+  if (f) {
+    *link = *at<uint32_t>(f + 4);
+    const object* fv = at<object>(f + 8);
+    for (int32_t k = 0; k < fm.count; ++k) *at<object>(fm.slots[k]) = fv[k];
+    free_frame(f, fm.count);
+  } else {
+    // No activation of this task: its slots start empty.
+    for (int32_t k = 0; k < fm.count; ++k) *at<object>(fm.slots[k]) = NOVALUE;
+  }
+  r->active_task = current_task;
+}
