@@ -323,7 +323,7 @@ object div2(object a) {
 
 bool is_true(object x) {
   if (IS_INT(x)) return x != 0;
-  if (IS_SEQ(x)) run_fatal("true/false condition must be an ATOM");
+  if (IS_SEQ(x)) condition_error();
   return DBL_PTR(x)->value != 0.0;
 }
 

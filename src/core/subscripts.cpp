@@ -1,8 +1,6 @@
 // Element reads and writes, and the pointer-temporary chains.
 #include "core/subscripts.h"
 
-#include <cstdio>
-
 #include "runtime/fatal.h"
 
 int32_t index_value(object i) {
@@ -17,19 +15,13 @@ int32_t index_value(object i) {
 static object* element_slot(SeqBlock* s, object i, bool assigning) {
   if (uint32_t(i) - 1u < uint32_t(s->length)) return &elems(s)[i];
   if (IS_SEQ(i)) {
-    if (assigning) run_fatal("subscript must be an atom\n(assigning to subscript of a sequence)");
+    if (assigning) sequence_subscript_assign_error();
     run_fatal("subscript must be an atom\n(reading an element of a sequence)");
   }
   int32_t k = index_value(i);
   if (uint32_t(k) - 1u < uint32_t(s->length)) return &elems(s)[k];
-  char shown[32];
-  if (IS_INT(i)) std::snprintf(shown, sizeof shown, "%d", int(i));
-  else std::snprintf(shown, sizeof shown, "%.10g", DBL_PTR(i)->value);
-  if (assigning)
-    run_fatal("subscript value %s is out of bounds, assigning to a sequence of length %ld", shown,
-              long(s->length));
-  run_fatal("subscript value %s is out of bounds, reading from a sequence of length %ld", shown,
-            long(s->length));
+  if (assigning) subscript_assign_error(i, s->length);
+  subscript_read_error(i, s->length);
 }
 
 object rhs_subs(object seq, object i) {
@@ -46,7 +38,7 @@ static SeqBlock* private_seq(object* slot) {
 }
 
 void assign_subs(object* slot, object i, object value) {
-  if (!IS_SEQ(*slot)) run_fatal("attempt to subscript an atom\n(assigning to it)");
+  if (!IS_SEQ(*slot)) atom_subscript_assign_error();
   add_ref(value);
   SeqBlock* s = private_seq(slot);
   object* e = element_slot(s, i, true);
@@ -57,10 +49,10 @@ void assign_subs(object* slot, object i, object value) {
 
 // The element slot of i in the sequence held by *slot, which must itself hold a sequence.
 static object* lhs_step(object* slot, object i) {
-  if (!IS_SEQ(*slot)) run_fatal("attempt to subscript an atom\n(assigning to it)");
+  if (!IS_SEQ(*slot)) atom_subscript_assign_error();
   SeqBlock* s = private_seq(slot);
   object* e = element_slot(s, i, true);
-  if (!IS_SEQ(*e)) run_fatal("attempt to subscript an atom\n(assigning to it)");
+  if (!IS_SEQ(*e)) atom_subscript_assign_error();
   return e;
 }
 

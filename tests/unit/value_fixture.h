@@ -4,11 +4,18 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
 
+#include <unistd.h>
+
 #include "core/alloc.h"
+#include "core/exec_state.h"
 #include "core/object.h"
+#include "runtime/fatal.h"
+
+namespace valtest {
 
 // A sequence of the given elements; the caller's references move into it.
 inline object S(std::initializer_list<object> items) {
@@ -42,10 +49,21 @@ inline std::string show(object x) {
   return r + "}";
 }
 
+// A private directory where the fatal-error path writes its report (other tests may leave
+// the working directory somewhere else).
+inline const std::string& report_dir() {
+  static std::string dir = [] {
+    char tmpl[] = "/tmp/tx_ops_XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    return std::string(d ? d : "/tmp");
+  }();
+  return dir;
+}
+
 // The contents of the error report file, or "" when there is none.
 inline std::string error_file_text() {
   std::string r;
-  if (FILE* f = std::fopen("tx.err", "rb")) {
+  if (FILE* f = std::fopen((report_dir() + "/tx.err").c_str(), "rb")) {
     char buf[4096];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) r.append(buf, n);
@@ -54,17 +72,36 @@ inline std::string error_file_text() {
   return r;
 }
 
+// Runs in the child of a death test: the plain report, written into report_dir().
+inline void prepare_fatal_child() {
+  if (chdir(report_dir().c_str()) != 0) std::exit(99);
+  executing = false;
+  set_error_file_name(new_string("tx.err"));
+}
+
+}  // namespace valtest
+
+using valtest::D;
+using valtest::S;
+using valtest::T;
+using valtest::error_file_text;
+using valtest::show;
+
 // The statement ends the run with status 1, reporting exactly the message.
 #define EXPECT_FATAL(stmt, msg)                                                       \
   do {                                                                                \
-    std::remove("tx.err");                                                            \
-    EXPECT_EXIT(stmt, ::testing::ExitedWithCode(1), "");                              \
+    std::remove((valtest::report_dir() + "/tx.err").c_str());                         \
+    EXPECT_EXIT({ valtest::prepare_fatal_child(); stmt; },                            \
+                ::testing::ExitedWithCode(1), "");                                    \
     EXPECT_EQ(error_file_text(), std::string("Fatal run-time error:\n") + (msg) + "\n"); \
   } while (0)
 
+namespace valtest {
 class ValueTest : public ::testing::Test {
  protected:
   void SetUp() override {
     alloc_init();
   }
 };
+}  // namespace valtest
+using valtest::ValueTest;
