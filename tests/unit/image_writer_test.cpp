@@ -69,3 +69,99 @@ TEST(LiteralEncoding, SequencesNestAndLongOnesUseFourByteCounts) {
   ASSERT_EQ(b.size(), 5u + 256u);
   EXPECT_EQ(Bytes(b.begin(), b.begin() + 6), (Bytes{255, 0, 1, 0, 0, 3}));
 }
+
+// ---- The program image laid out from a compiled program ----
+
+#include <cstring>
+
+#include "compile_helper.h"
+#include "compiler/image_writer.h"
+#include "core/symbol_record.h"
+
+namespace {
+
+const SymRec* rec(const ProgramImage& img, int32_t i) { return at<SymRec>(img.symbols + 52u * uint32_t(i)); }
+
+int32_t word(uint32_t block, int32_t i) { return int32_t(load32(block + 4u * uint32_t(i))); }
+
+int32_t symbol_named(const std::string& name) {
+  for (size_t i = symtab.size() - 1; i > 0; --i)
+    if (symtab[i].name == name) return int32_t(i);
+  return 0;
+}
+
+}  // namespace
+
+TEST(ProgramImage, SymbolRecordsCodeAndLiterals) {
+  compile("constant big = 300, late = length(\"ab\")\n"
+          "sequence s s = \"hi\"\n"
+          "function f(integer n) return n end function\n");
+  ProgramImage img = write_program_image();
+  const int32_t n = int32_t(symtab.size()) - 1;
+  EXPECT_EQ(word(img.symbols, 0), n);
+
+  // Every record mirrors its entry; next stays a symbol index.
+  for (int32_t i = 1; i <= n; ++i) {
+    const SymEntry& e = symtab[size_t(i)];
+    const SymRec* r = rec(img, i);
+    ASSERT_EQ(r->mode, e.mode) << i;
+    EXPECT_EQ(r->scope, uint8_t(e.scope)) << i;
+    EXPECT_EQ(r->next, uint32_t(e.next)) << i;
+    EXPECT_EQ(r->token, e.token) << i;
+    EXPECT_STREQ(at<const char>(r->name), e.name.c_str()) << i;
+  }
+
+  // A constant known at compile time points at its encoding; one computed at run time has 0.
+  const SymRec* big = rec(img, symbol_named("big"));
+  ASSERT_NE(big->obj, 0);
+  EXPECT_EQ(std::memcmp(at(uint32_t(big->obj)), "\xF9\x2C\x81", 3), 0);
+  EXPECT_EQ(rec(img, symbol_named("late"))->obj, 0);
+
+  // The routine's code block is [n, IL...] and its line table ends with -2.
+  const int32_t fi = find_routine("f");
+  const SymRec* f = rec(img, fi);
+  const std::vector<int32_t>& fc = symtab[size_t(fi)].code;
+  ASSERT_NE(f->code, 0u);
+  for (size_t k = 0; k < fc.size(); ++k) EXPECT_EQ(word(f->code, int32_t(k)), fc[k]);
+  EXPECT_EQ(word(f->linetab, 0), 0);
+  EXPECT_EQ(word(f->linetab, 1), -2);
+  EXPECT_EQ(f->num_args, 1);
+  EXPECT_EQ(f->firstline, 3);
+  EXPECT_EQ(f->stack_space, symtab[size_t(fi)].stack_space);
+  const SymRec* top = rec(img, top_level_routine);
+  EXPECT_STREQ(at<const char>(top->name), "_toplevel_");
+  EXPECT_EQ(word(top->code, word(top->code, 0)), 34);   // RETURNT closes the top level
+  // Built-in routines have no code.
+  EXPECT_EQ(rec(img, symbol_named("length"))->code, 0u);
+}
+
+TEST(ProgramImage, LineBlockAndSettings) {
+  compile("? 1\n"
+          "with trace\n"
+          "? 2\n"
+          "without trace\n"
+          "procedure p() integer a, b, c a = 1 b = a c = b end procedure\n");
+  warning_list.push_back("Warning: something\n");
+  ProgramImage img = write_program_image();
+
+  // Entry k describes global line k; the traced line 3 keeps its text.
+  const int32_t lines = word(img.settings, 4);
+  EXPECT_EQ(lines, 6);   // five lines and the end-of-file line
+  for (int32_t k = 1; k <= lines; ++k) {
+    uint32_t e = img.lines + 8u * uint32_t(k);
+    uint16_t ln;
+    std::memcpy(&ln, at(e + 4), 2);
+    EXPECT_EQ(ln, k);
+    EXPECT_EQ(*at(e + 6), 1);
+    EXPECT_EQ(*at(e + 7), (k == 3 || k == 4) ? 1 : 0) << k;
+  }
+  EXPECT_STREQ(at<const char>(load32(img.lines + 8u * 3)), "? 2");
+
+  EXPECT_EQ(word(img.settings, 0), max_stack_space);
+  EXPECT_EQ(max_stack_space, 3);
+  EXPECT_EQ(word(img.settings, 6), 1);
+  EXPECT_EQ(word(img.settings, 7), 1);
+  EXPECT_STREQ(at<const char>(uint32_t(word(img.settings, 8))), file_name[1].c_str());
+  EXPECT_STREQ(at<const char>(uint32_t(word(img.settings, 9))), "");
+  EXPECT_STREQ(at<const char>(uint32_t(word(img.settings, 10))), "Warning: something\n");
+}
