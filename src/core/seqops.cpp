@@ -1,7 +1,6 @@
 // Concatenation, append, prepend, repeat, length, find and match.
 #include "core/seqops.h"
 
-#include "core/alloc.h"
 #include "core/compare.h"
 #include "core/subscripts.h"
 #include "runtime/fatal.h"
@@ -26,152 +25,59 @@ static inline void copy_counted(object* dst, const object* src, int32_t n) {
   }
 }
 
-SeqBlock* grow_for_append(object* sp) {
-  SeqBlock* s = SEQ_PTR(*sp);
-  if (s->postfill > 0) return s;
-  uint32_t start = ref_addr(*sp);
-  uint32_t front = s->base - start;          // header and any front slack, in bytes
-  int64_t len = s->length;
-  int64_t slack = len / 4 + 4;
-  if (len + slack > MAX_SEQ_LEN) out_of_memory();
-  // Element-0 slot, the elements, the new slack and the terminator, after the front part.
-  uint64_t bytes = uint64_t(front) + 4 * uint64_t(len + slack + 2);
-  if (bytes > 0xFFFFFFF0u) out_of_memory();
-  uint32_t moved = resize(start, uint32_t(bytes));
-  s = at<SeqBlock>(moved);
-  s->base = moved + front;
-  s->postfill = int32_t(slack);
-  *sp = make_sequence_ref(s);
-  return s;
-}
-
-// Appends x (already counted) to the private sequence held by *sp.
-static void append_in_place(object* sp, object x) {
-  SeqBlock* s = grow_for_append(sp);
-  object* e = elems(s);
-  int32_t len = s->length;
-  e[len + 1] = x;
-  e[len + 2] = NOVALUE;
-  s->length = len + 1;
-  s->postfill -= 1;
-}
-
 void append(object s, object x, object* tgt) {
   if (!IS_SEQ(s)) run_fatal("first argument of append must be a sequence");
   add_ref(x);
-  SeqBlock* p = SEQ_PTR(s);
-  if (*tgt == s && p->ref == 1) {
-    append_in_place(tgt, x);
+  if (*tgt == s && SEQ_PTR(s)->ref == 1) {
+    append_in_place(*tgt, x);
     return;
   }
-  int32_t len = p->length;
-  int64_t slots = int64_t(len) + len / 4 + 4;
-  if (slots > MAX_SEQ_LEN) out_of_memory();
-  SeqBlock* r = new_sequence(int32_t(slots));
-  object* e = elems(r);
-  copy_counted(e + 1, elems(p) + 1, len);
-  e[len + 1] = x;
-  e[len + 2] = NOVALUE;
-  r->length = len + 1;
-  r->postfill = int32_t(slots) - (len + 1);
-  store_fresh(tgt, make_sequence_ref(r));
+  store_fresh(tgt, append_copy(s, x));
 }
 
 void prepend(object s, object x, object* tgt) {
   if (!IS_SEQ(s)) run_fatal("first argument of prepend must be a sequence");
   add_ref(x);
-  SeqBlock* p = SEQ_PTR(s);
-  if (*tgt == s && p->ref == 1 && p->base >= off_of(p) + 16) {
-    *at<object>(p->base) = x;
-    p->base -= 4;
-    p->length += 1;
+  if (*tgt == s && SEQ_PTR(s)->ref == 1 && has_front_slack(SEQ_PTR(s))) {
+    prepend_in_place(*tgt, x);
     return;
   }
-  int32_t len = p->length;
-  int64_t slots = int64_t(len) + len / 4 + 4;
-  if (slots > MAX_SEQ_LEN) out_of_memory();
-  SeqBlock* r = new_sequence(int32_t(slots));
-  // All the slack goes to the front, for later prepends in place.
-  r->base += 4 * uint32_t(slots - (len + 1));
-  r->length = len + 1;
-  object* e = elems(r);
-  e[1] = x;
-  copy_counted(e + 2, elems(p) + 1, len);
-  e[len + 2] = NOVALUE;
-  store_fresh(tgt, make_sequence_ref(r));
+  store_fresh(tgt, prepend_copy(s, x));
 }
 
 void concat(object a, object b, object* tgt) {
   bool sa = IS_SEQ(a), sb = IS_SEQ(b);
-  if (sa && !sb) { append(a, b, tgt); return; }
-  if (!sa && sb) { prepend(b, a, tgt); return; }
-  if (!sa) {
+  if (sa && !sb) {
+    append(a, b, tgt);
+  } else if (!sa && sb) {
+    prepend(b, a, tgt);
+  } else if (!sa) {
     SeqBlock* r = new_sequence(2);
     add_ref(a);
     add_ref(b);
     elems(r)[1] = a;
     elems(r)[2] = b;
     store_fresh(tgt, make_sequence_ref(r));
-    return;
+  } else if (*tgt == a && concat_in_place_ok(a, b)) {
+    concat_in_place(*tgt, b);
+  } else {
+    store_fresh(tgt, concat_copy(a, b));
   }
-  SeqBlock* pa = SEQ_PTR(a);
-  SeqBlock* pb = SEQ_PTR(b);
-  int32_t la = pa->length, lb = pb->length;
-  if (*tgt == a && a != b && pa->ref == 1 && int64_t(la) > 8 * (int64_t(lb) - pa->postfill)) {
-    // Fill the spare slots first, then grow by the append rule for the rest.
-    int32_t k = 0;
-    int32_t fill = pa->postfill < lb ? pa->postfill : lb;
-    object* e = elems(pa);
-    copy_counted(e + la + 1, elems(pb) + 1, fill);
-    e[la + fill + 1] = NOVALUE;
-    pa->length = la + fill;
-    pa->postfill -= fill;
-    for (k = fill + 1; k <= lb; ++k) {
-      object x = elems(SEQ_PTR(b))[k];
-      add_ref(x);
-      append_in_place(tgt, x);
-    }
-    return;
-  }
-  int64_t total = int64_t(la) + lb;
-  if (total > MAX_SEQ_LEN) out_of_memory();
-  SeqBlock* r = new_sequence(int32_t(total));
-  copy_counted(elems(r) + 1, elems(pa) + 1, la);
-  copy_counted(elems(r) + 1 + la, elems(pb) + 1, lb);
-  store_fresh(tgt, make_sequence_ref(r));
 }
 
-object concat_values(int32_t n, const object* vals) {
-  int64_t total = 0;
-  for (int32_t k = 0; k < n; ++k) total += IS_SEQ(vals[k]) ? SEQ_PTR(vals[k])->length : 1;
-  if (total > MAX_SEQ_LEN) out_of_memory();
-  SeqBlock* r = new_sequence(int32_t(total));
-  object* dst = elems(r) + 1;
-  for (int32_t k = 0; k < n; ++k) {
-    object v = vals[k];
-    if (IS_SEQ(v)) {
-      SeqBlock* p = SEQ_PTR(v);
-      copy_counted(dst, elems(p) + 1, p->length);
-      dst += p->length;
-    } else {
-      add_ref(v);
-      *dst++ = v;
-    }
-  }
-  return make_sequence_ref(r);
-}
-
-object concat_n(int32_t n, const uint32_t* operand_words) {
+// One sequence of all the parts in order (an atom part counts one element), one allocation.
+template <class Part>
+static object concat_parts(int32_t n, Part part) {
   int64_t total = 0;
   for (int32_t k = 0; k < n; ++k) {
-    object v = *at<object>(operand_words[k]);
+    object v = part(k);
     total += IS_SEQ(v) ? SEQ_PTR(v)->length : 1;
   }
   if (total > MAX_SEQ_LEN) out_of_memory();
   SeqBlock* r = new_sequence(int32_t(total));
   object* dst = elems(r) + 1;
-  for (int32_t k = n - 1; k >= 0; --k) {       // x_1 is the last operand word
-    object v = *at<object>(operand_words[k]);
+  for (int32_t k = 0; k < n; ++k) {
+    object v = part(k);
     if (IS_SEQ(v)) {
       SeqBlock* p = SEQ_PTR(v);
       copy_counted(dst, elems(p) + 1, p->length);
@@ -182,6 +88,15 @@ object concat_n(int32_t n, const uint32_t* operand_words) {
     }
   }
   return make_sequence_ref(r);
+}
+
+object concat_values(int32_t n, const object* vals) {
+  return concat_parts(n, [vals](int32_t k) { return vals[k]; });
+}
+
+object concat_n(int32_t n, const uint32_t* operand_words) {
+  // The operand words run from x_n down to x_1.
+  return concat_parts(n, [=](int32_t k) { return *at<object>(operand_words[n - 1 - k]); });
 }
 
 object repeat(object x, object n) {

@@ -36,8 +36,3 @@ object find(object x, object s);
 object match(object p, object s);
 object find_from(object x, object s, object start);
 object match_from(object p, object s, object start);
-
-// Growth used by in-place appends: makes room for one more element at the end of the
-// private sequence *sp (count 1), reallocating by a quarter plus 4 when the slack is used up.
-// Returns the (possibly moved) block; *sp is updated.
-SeqBlock* grow_for_append(object* sp);
