@@ -2,7 +2,6 @@
 #include "platform/terminal.h"
 
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -126,26 +125,6 @@ void set_background(int bg) {
   char b[16];
   int n = std::snprintf(b, sizeof b, "\033[%dm", (bg & 8 ? 100 : 40) + kAnsi[bg & 7]);
   if (screen_fd() >= 0) out.append(b, size_t(n));
-}
-
-int read_key() {
-  flush();
-  std::fflush(stdout);
-  unsigned char c;
-  if (isatty(0)) {
-    struct termios old, raw;
-    if (tcgetattr(0, &old) == 0) {
-      raw = old;
-      raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
-      raw.c_cc[VMIN] = 1;
-      raw.c_cc[VTIME] = 0;
-      tcsetattr(0, TCSANOW, &raw);
-      ssize_t r = ::read(0, &c, 1);
-      tcsetattr(0, TCSANOW, &old);
-      return r == 1 ? c : -1;
-    }
-  }
-  return ::read(0, &c, 1) == 1 ? c : -1;
 }
 
 }  // namespace term

@@ -1,5 +1,5 @@
 // The host terminal under the emulated text screen: which standard stream is a terminal,
-// its size, its character set, and raw byte output and key input.
+// its size, its character set, and byte output with control sequences.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -26,9 +26,6 @@ void move_cursor(int row, int col);
 void clear();
 void set_color(int fg);
 void set_background(int bg);
-
-// Reads one key from standard input without echo when it is a terminal; -1 at end of input.
-int read_key();
 
 // UTF-8 form of one code page 866 character (1 to 3 bytes); returns the byte count.
 int cp866_to_utf8(uint8_t c, char* out);

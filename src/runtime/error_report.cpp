@@ -242,7 +242,6 @@ void write_simple_report(const char* message) {
     }
     std::fclose(f);
   }
-  run_crash_routines();
 }
 
 void write_traceback_report(const char* message, SymRec* var) {
@@ -289,7 +288,6 @@ void write_traceback_report(const char* message, SymRec* var) {
     text_output(2, error_file_name());
     text_output(2, " \n");
   }
-  run_crash_routines();
 }
 
 void run_crash_routines() {

@@ -6,11 +6,11 @@
 
 #include "core/symbol_record.h"
 
-// Writes the simple report for a message.
+// Writes the simple report for a message (the caller then runs the crash routines).
 void write_simple_report(const char* message);
 
 // Writes the traceback report for a message, or for a type-check failure of `var` when it
-// is not null. Ends the run (exit code 1) when the error file cannot be created or the
+// is not null (the caller then runs the crash routines). Ends the run (exit code 1) when the error file cannot be created or the
 // failing position lies in no routine.
 void write_traceback_report(const char* message, SymRec* var);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/exec_state.h"
+#include "platform/keyboard.h"
 #include "platform/text_screen.h"
 #include "runtime/console.h"
 #include "runtime/error_report.h"
@@ -57,6 +58,13 @@ std::string subscript_text(object sub) {
 }  // namespace
 
 void run_fatal(const char* fmt, ...) {
+  // A failure while a report is being written must not start another report.
+  static bool reporting = false;
+  if (reporting) {
+    console_flush();
+    std::fflush(nullptr);
+    std::exit(1);
+  }
   char small[1040];
   va_list ap;
   va_start(ap, fmt);
@@ -73,16 +81,20 @@ void run_fatal(const char* fmt, ...) {
     msg = n > 0 ? small : "";
   }
   std::fflush(stdout);
+  reporting = true;
   if (executing)
     write_traceback_report(msg.c_str(), nullptr);
   else
     write_simple_report(msg.c_str());
+  reporting = false;
+  run_crash_routines();
   run_exit(1);
 }
 
 void run_type_check_failure(SymRec* var) {
   std::fflush(stdout);
   write_traceback_report("", var);
+  run_crash_routines();
   run_exit(1);
 }
 
@@ -184,6 +196,7 @@ void run_exit(int code) {
   if (video_pages_reset_hook) video_pages_reset_hook();
   console_flush();
   screen::flush();
+  keyboard_restore();
   std::fflush(nullptr);
   std::exit(code);
 }

@@ -12,6 +12,13 @@ bool stderr_is_console = false;
 bool con_file_opened = false;
 
 namespace {
+// The standard entries exist before any code of the run writes.
+struct StandardFiles {
+  StandardFiles() { file_table_init(); }
+} standard_files;
+}  // namespace
+
+namespace {
 
 bool initialised = false;
 // The file number last resolved for output/input; NOVALUE never matches a number.

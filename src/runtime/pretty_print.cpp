@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/keyboard.h"
 #include "platform/text_screen.h"
 #include "runtime/console.h"
 #include "runtime/fatal.h"
@@ -39,7 +40,7 @@ void page_prompt(PrintState& ps) {
   text_output(ps.dest, "* Press Enter to continue, or q to quit\n");
   text_output(ps.dest, "\n");
   console_flush();
-  int key = wait_key_hook ? wait_key_hook() : -1;
+  int key = wait_key_hook ? wait_key_hook() : read_key(true);
   if (key == 'q' || key == 'Q') {
     ps.column = -1;
     return;

@@ -78,8 +78,8 @@ void build_image() {
   sym_block = alloc(52 * (NSYM + 1));
   std::memset(at(sym_block), 0, 52 * (NSYM + 1));
   sym_count = NSYM;
-  std::vector<int32_t> top(19, -1);
-  top.push_back(0);
+  std::vector<int32_t> top(20, -1);
+  top[19] = 0;
   routine(TOP, "_toplevel_", TOK_PROC, 1, top);
   routine(SHOW, "show", TOK_PROC, 10, {-1, 0, 4});
   routine(MID, "mid", TOK_PROC, 14, {-1, 0, 3});
