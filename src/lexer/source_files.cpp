@@ -274,7 +274,7 @@ void include_scan() {
 
 std::FILE* path_open() {
   const std::string& name = new_include_name;
-  if (name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos) {
+  if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos) {
     std::FILE* f = try_open(name);
     if (!f) compile_error(msg_format(MSG_CANT_OPEN, name.c_str()));
     return f;
