@@ -1,0 +1,3 @@
+global type small(integer n)
+    return n < 10
+end type

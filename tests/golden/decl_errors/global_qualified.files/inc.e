@@ -1,0 +1,3 @@
+global type t(integer x)
+    return 1
+end type
