@@ -14,7 +14,7 @@ void check_call_stack() {
 uint32_t start_call(SymRec* r, object args, uint32_t ret) {
   check_call_stack();
   const object* e = elems(SEQ_PTR(args));
-  pass_arguments(r, [e](int32_t k) { return e[k + 1]; });
+  pass_arguments(lm::base, r, [e](int32_t k) { return e[k + 1]; });
   uint32_t* top = cs_word(cs_top);
   top[0] = ret;
   top[1] = off_of(r);
@@ -25,7 +25,7 @@ uint32_t start_call(SymRec* r, object args, uint32_t ret) {
 uint32_t start_task(SymRec* r, object args) {
   new_call_stack(kInitialStackWords, r);
   const object* e = elems(SEQ_PTR(args));
-  pass_arguments(r, [e](int32_t k) { return e[k + 1]; });
+  pass_arguments(lm::base, r, [e](int32_t k) { return e[k + 1]; });
   return r->code;
 }
 

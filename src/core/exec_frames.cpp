@@ -10,11 +10,10 @@ namespace {
 std::vector<uint32_t> all_slots;
 std::vector<FrameMap> maps;           // indexed by symbol index
 const FrameMap kEmpty{nullptr, 0};
-
-// Saved frames are recycled per size: most calls save and restore frames of a few sizes.
-constexpr int32_t kPooledSizes = 64;
-uint32_t pool[kPooledSizes] = {};     // free frames linked through word 0
 }  // namespace
+
+const FrameMap* frame_maps = &kEmpty;
+uint32_t frame_pool[kPooledSizes] = {};   // free frames linked through word 0
 
 void build_frame_maps() {
   all_slots.clear();
@@ -43,30 +42,11 @@ void build_frame_maps() {
   }
   for (int32_t i = 1; i <= sym_count; ++i)
     maps[size_t(i)] = FrameMap{all_slots.data() + ranges[size_t(i)].first, ranges[size_t(i)].second};
+  frame_maps = maps.data();
 }
 
-const FrameMap& frame_map(const SymRec* r) {
-  size_t i = size_t(sym_index(r));
-  return i < maps.size() ? maps[i] : kEmpty;
-}
-
-uint32_t alloc_frame(int32_t values) {
-  if (values < kPooledSizes && pool[values]) {
-    uint32_t f = pool[values];
-    pool[values] = *at<uint32_t>(f);
-    return f;
-  }
-  return alloc(4 * uint32_t(values + 2));
-}
-
-void free_frame(uint32_t frame, int32_t values) {
-  if (values < kPooledSizes) {
-    *at<uint32_t>(frame) = pool[values];
-    pool[values] = frame;
-  } else {
-    dealloc(frame);
-  }
-}
+uint32_t alloc_frame_slow(int32_t values) { return alloc(4 * uint32_t(values + 2)); }
+void free_frame_slow(uint32_t frame) { dealloc(frame); }
 
 int32_t frame_values(SymRec* r) { return frame_map(r).count; }
 uint32_t frame_slot(SymRec* r, int32_t k) { return frame_map(r).slots[k]; }

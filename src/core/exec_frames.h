@@ -13,58 +13,102 @@ struct FrameMap {
 
 // Builds the frame maps of every routine in the symbol block (after its conversion).
 void build_frame_maps();
-// The frame map of a routine record.
-const FrameMap& frame_map(const SymRec* r);
+// Frame maps indexed by symbol index.
+extern const FrameMap* frame_maps;
+inline const FrameMap& frame_map(const SymRec* r) { return frame_maps[sym_index(r)]; }
 
-// Saved frames: word 0 owning task, word 1 next frame (offset), then the values.
-uint32_t alloc_frame(int32_t values);
-void free_frame(uint32_t frame, int32_t values);
+// Saved frames: word 0 owning task, word 1 next frame (offset), then the values. Frames of
+// up to kPooledSizes - 1 values are recycled per size.
+constexpr int32_t kPooledSizes = 64;
+extern uint32_t frame_pool[kPooledSizes];
+uint32_t alloc_frame_slow(int32_t values);
+void free_frame_slow(uint32_t frame);
+inline uint32_t alloc_frame(int32_t values) {
+  if (values < kPooledSizes && frame_pool[values]) {
+    uint32_t f = frame_pool[values];
+    frame_pool[values] = *at<uint32_t>(f);
+    return f;
+  }
+  return alloc_frame_slow(values);
+}
+inline void free_frame(uint32_t frame, int32_t values) {
+  if (values < kPooledSizes) {
+    *at<uint32_t>(frame) = frame_pool[values];
+    frame_pool[values] = frame;
+  } else {
+    free_frame_slow(frame);
+  }
+}
 
 // Passes arguments to r as a call does: when no activation holds r's records, the values go
 // straight into its parameters; otherwise the current values of all r's slots move into a
 // new saved frame first (parameters get the arguments, the rest become NOVALUE).
 // arg(k) yields argument k (0-based); each stored argument gets a reference.
+// B is the linear-memory base (kept in a register by the caller).
 template <class ArgFn>
-inline void pass_arguments(SymRec* r, ArgFn arg) {
+__attribute__((always_inline)) inline void pass_arguments(uint8_t* const B, SymRec* r, ArgFn arg) {
   const FrameMap& fm = frame_map(r);
-  const int32_t n = r->num_args;
+  const uint32_t* slots = fm.slots;
+  const int32_t n = r->num_args, count = fm.count;
+  auto slot = [B, slots](int32_t k) { return reinterpret_cast<object*>(B + slots[k]); };
   if (r->active_task == -1) {
     for (int32_t k = 0; k < n; ++k) {
       object x = arg(k);
       add_ref(x);
-      *at<object>(fm.slots[k]) = x;
+      *slot(k) = x;
     }
   } else {
-    uint32_t f = alloc_frame(fm.count);
-    uint32_t* fw = at<uint32_t>(f);
+    uint32_t f = alloc_frame(count);
+    uint32_t* fw = reinterpret_cast<uint32_t*>(B + f);
     fw[0] = uint32_t(r->active_task);
     fw[1] = r->saved_frames;
     r->saved_frames = f;
     object* fv = reinterpret_cast<object*>(fw + 2);
     for (int32_t k = 0; k < n; ++k) {
-      object* slot = at<object>(fm.slots[k]);
-      fv[k] = *slot;
+      object* sl = slot(k);
+      fv[k] = *sl;
       object x = arg(k);
       add_ref(x);
-      *slot = x;
+      *sl = x;
     }
-    for (int32_t k = n; k < fm.count; ++k) {
-      object* slot = at<object>(fm.slots[k]);
-      fv[k] = *slot;
-      *slot = NOVALUE;
+    for (int32_t k = n; k < count; ++k) {
+      object* sl = slot(k);
+      fv[k] = *sl;
+      *sl = NOVALUE;
     }
   }
   r->active_task = current_task;
 }
 
 // Releases every slot value of r, leaves them NOVALUE and marks r inactive.
-inline void release_privates(SymRec* r) {
+__attribute__((always_inline)) inline void release_privates(uint8_t* const B, SymRec* r) {
   const FrameMap& fm = frame_map(r);
-  for (int32_t k = 0; k < fm.count; ++k) {
-    object* slot = at<object>(fm.slots[k]);
-    object x = *slot;
-    *slot = NOVALUE;
-    release(x);
+  const uint32_t* slots = fm.slots;
+  for (int32_t k = 0, count = fm.count; k < count; ++k) {
+    object* sl = reinterpret_cast<object*>(B + slots[k]);
+    object x = *sl;
+    *sl = NOVALUE;
+    if (IS_REF(x) && --REF_COUNT(x) == 0) free_object(x);
   }
   r->active_task = -1;
+}
+
+// restore_privates with the common case inline: the routine's slots are free and its newest
+// saved frame belongs to the current task.
+void restore_privates(SymRec* r);
+__attribute__((always_inline)) inline void restore_privates_fast(uint8_t* const B, SymRec* r) {
+  if (r->active_task == current_task) return;
+  uint32_t f = r->saved_frames;
+  if (r->active_task == -1 && f && int32_t(*reinterpret_cast<uint32_t*>(B + f)) == current_task) {
+    const FrameMap& fm = frame_map(r);
+    const uint32_t* slots = fm.slots;
+    const object* fv = reinterpret_cast<const object*>(B + f + 8);
+    r->saved_frames = reinterpret_cast<uint32_t*>(B + f)[1];
+    for (int32_t k = 0, count = fm.count; k < count; ++k)
+      *reinterpret_cast<object*>(B + slots[k]) = fv[k];
+    free_frame(f, fm.count);
+    r->active_task = current_task;
+    return;
+  }
+  restore_privates(r);
 }

@@ -126,6 +126,8 @@ void execute(uint32_t start) {
 
   uint8_t* const B = lm::base;
   const int32_t* pc = reinterpret_cast<const int32_t*>(B + start);
+  object ret_value = 0;
+  bool ret_with_value = false;
 
   static void* const labels[kMaxOpcode + 1] = {
       &&bad,
@@ -786,7 +788,7 @@ op_PROC: {
   SymRec* r = SYM(1);
   if (cs_top >= cs_limit) grow_call_stack();
   const int32_t* args = pc + 2;
-  pass_arguments(r, [args, B](int32_t k) { return *reinterpret_cast<object*>(B + uint32_t(args[k])); });
+  pass_arguments(B, r, [args, B](int32_t k) { return *reinterpret_cast<object*>(B + uint32_t(args[k])); });
   uint32_t* top = cs_word(cs_top);
   top[0] = PC_OFF() + 4 * uint32_t(2 + r->num_args + (r->token != TOK_PROC ? 1 : 0));
   top[1] = off_of(r);
@@ -795,32 +797,49 @@ op_PROC: {
   DISPATCH();
 }
 op_RETURNF:
-op_RETURNP: {
+  ret_value = V(2);
+  add_ref(ret_value);
+  ret_with_value = true;
+  goto do_return;
+op_RETURNP:
+  ret_with_value = false;
+do_return: {
   SymRec* r = SYM(1);
-  const bool with_value = *pc == op::RETURNF;
-  object x = 0;
-  if (with_value) {
-    x = V(2);
-    add_ref(x);
-  }
   SET_TPC();
-  release_privates(r);
   if (cs_bottom + 12 < cs_top) {
+    const uint32_t ret = *cs_word(cs_top - 8);
+    SymRec* caller = reinterpret_cast<SymRec*>(B + *cs_word(cs_top - 12));
+    const uint32_t f = r->saved_frames;
+    if (caller == r && f && int32_t(*reinterpret_cast<uint32_t*>(B + f)) == current_task) {
+      // A recursive return: the caller's values come back from its frame while ours go.
+      const FrameMap& fm = frame_map(r);
+      const uint32_t* slots = fm.slots;
+      const object* fv = reinterpret_cast<const object*>(B + f + 8);
+      r->saved_frames = reinterpret_cast<uint32_t*>(B + f)[1];
+      for (int32_t k = 0, count = fm.count; k < count; ++k) {
+        object* sl = reinterpret_cast<object*>(B + slots[k]);
+        object old = *sl;
+        *sl = fv[k];
+        release(old);
+      }
+      free_frame(f, fm.count);
+    } else {
+      release_privates(B, r);
+      restore_privates_fast(B, caller);
+    }
     cs_top -= 8;
-    uint32_t ret = *cs_word(cs_top);
-    SymRec* caller = cs_top_routine();
-    if (caller->active_task != current_task) restore_privates(caller);
     pc = CODE(ret);
-    if (with_value) {
+    if (ret_with_value) {
       object* t = reinterpret_cast<object*>(B + uint32_t(pc[-1]));
       object old = *t;
-      *t = x;
+      *t = ret_value;
       release(old);
     }
     DISPATCH();
   }
   // The first routine of a task returned: the task ends and another one continues.
-  release(x);
+  release_privates(B, r);
+  if (ret_with_value) release(ret_value);
   svc_task_end();
   pc = CODE(tpc);
   DISPATCH();
