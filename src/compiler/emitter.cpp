@@ -109,7 +109,7 @@ int32_t emit_target() {
   return tgt;
 }
 
-int32_t word_at(int32_t p) { return code[size_t(p - 1)]; }
+int32_t word_at(int32_t p) { return p >= 1 && size_t(p) <= code.size() ? code[size_t(p - 1)] : 0; }
 
 [[noreturn]] void unknown_opcode(int32_t op) {
   internal_error(msg_format(MSG_UNKNOWN_OPCODE, int(op)));
@@ -227,6 +227,7 @@ void gen_call() {
   int32_t n = sym(r).num_args;
   retargetable = false;
   int32_t L = int32_t(operand_stack.size());
+  if (n > L) internal_error("operand stack is empty");
   if (r == current_routine) {
     // A recursive call overwrites the privates while the arguments are copied in: an argument
     // that is a private stored below its own slot must be copied first.
@@ -403,7 +404,9 @@ void gen_for() {
 
 void gen_word(int32_t w) { code.push_back(w); }
 
-void patch_word(int32_t i, int32_t w) { code[size_t(i - 1)] = w; }
+void patch_word(int32_t i, int32_t w) {
+  if (i >= 1 && size_t(i) <= code.size()) code[size_t(i - 1)] = w;
+}
 
 int32_t forward_jump() {
   gen_word(0);
@@ -418,14 +421,22 @@ void push_operand(int32_t s) {
   retargetable = false;   // the top of the stack is no longer the last word's temporary
 }
 
+// An empty operand stack means a request the parser should never make; it is reported
+// rather than read out of bounds.
+[[noreturn]] static void operand_stack_empty() { internal_error("operand stack is empty"); }
+
 int32_t pop_operand() {
+  if (operand_stack.empty()) operand_stack_empty();
   int32_t s = operand_stack.back();
   operand_stack.pop_back();
   release_temp(s);
   return s;
 }
 
-int32_t top_operand() { return operand_stack.back(); }
+int32_t top_operand() {
+  if (operand_stack.empty()) operand_stack_empty();
+  return operand_stack.back();
+}
 
 bool known_integer(int32_t s) {
   if (s <= 0) return false;
@@ -833,7 +844,7 @@ void gen_op(int32_t op) {
     case REQ_DOLLAR: {
       int32_t o = in_lhs_subscript && subscript_stack.size() == 1 ? PLENGTH : LENGTH;
       gen_word(o);
-      gen_word(subscript_stack.back());
+      gen_word(subscript_stack.empty() ? 0 : subscript_stack.back());
       mark_integer(emit_target());
       retargetable = false;
       last_op = o;

@@ -12,6 +12,7 @@ void init_options() {
   profile_time = 0;
   time_profile_requested = 0;
   count_profile_requested = 0;
+  sample_size = 0;
 }
 
 int line_option_bits() {
