@@ -1,7 +1,13 @@
 #include "core/seqops.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
+#include "core/arith.h"
+#include "core/opcodes.h"
+#include "core/slices.h"
+#include "core/subscripts.h"
 #include "value_fixture.h"
 
 namespace {
@@ -151,6 +157,50 @@ TEST_F(SeqOps, SearchesFromAPosition) {
   EXPECT_FATAL(match_from(T("a"), 2, S({})), "second argument of match_from() must be a sequence");
   EXPECT_FATAL(match_from(T("a"), T("a"), S({})), "third argument of match_from() must be an atom");
   EXPECT_FATAL(match_from(T("a"), T("a"), 3), "third argument of match_from() is out of bounds (3)");
+}
+
+// Every operation counts exactly: once its result and operands are dropped, two probe
+// values (a sequence and a double, held as elements) are back to the one reference the
+// test keeps.
+TEST_F(SeqOps, ReferenceCountsBalance) {
+  object x = S({1, 2});
+  object d = D(0.5);
+  auto with_probes = [&] {
+    add_ref(x);
+    add_ref(d);
+    add_ref(x);
+    return S({x, d, 3, x});
+  };
+  using Op = std::function<void()>;
+  auto drop = [](object v) { release(v); };
+  const std::pair<const char*, Op> ops[] = {
+      {"append copy", [&] { object s = with_probes(), t = NOVALUE; append(s, x, &t); drop(s); drop(t); }},
+      {"append in place", [&] { object s = with_probes(); append(s, d, &s); drop(s); }},
+      {"prepend", [&] { object s = with_probes(); prepend(s, x, &s); prepend(s, d, &s); drop(s); }},
+      {"concat", [&] { object s = with_probes(); concat(s, s, &s); object t = NOVALUE;
+                       concat(s, d, &t); concat(x, d, &t); drop(s); drop(t); }},
+      {"concat_values", [&] { object s = with_probes(); object v[] = {s, x, d};
+                              drop(concat_values(3, v)); drop(s); }},
+      {"repeat", [&] { drop(repeat(x, 5)); drop(repeat(d, 2)); }},
+      {"slice copy", [&] { object s = with_probes(); drop(slice_copy(s, 1, 3)); drop(s); }},
+      {"slice in place", [&] { object s = with_probes(); rhs_slice(s, 2, 3, &s); drop(s); }},
+      {"assign slice", [&] { object s = with_probes(); object o = s; add_ref(o);
+                             assign_slice(&s, 1, 2, d); assign_slice(&s, 3, 4, S({0, 0}));
+                             drop(s); drop(o); }},
+      {"assign subs", [&] { object s = with_probes(); object o = s; add_ref(o);
+                            assign_subs(&s, 1, d); assign_subs(&s, 2, x); drop(s); drop(o); }},
+      {"pointer chain", [&] { object s = S({with_probes()}); object o = s; add_ref(o);
+                              object p = NOVALUE; lhs_subs1(&s, 1, &p); passign_subs(&p, 4, 0);
+                              drop(s); drop(o); }},
+      {"element-wise", [&] { object s = S({d, S({d, 1})}); add_ref(d); add_ref(d);
+                             drop(binary_op(op::PLUS, s, d)); drop(unary_op(op::UMINUS, s)); drop(s); }},
+      {"read", [&] { object s = with_probes(); drop(rhs_subs(s, 1)); drop(rhs_subs(s, 2)); drop(s); }},
+  };
+  for (const auto& [name, run] : ops) {
+    run();
+    EXPECT_EQ(SEQ_PTR(x)->ref, 1) << name;
+    EXPECT_EQ(DBL_PTR(d)->ref, 1) << name;
+  }
 }
 
 }  // namespace
