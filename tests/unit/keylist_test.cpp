@@ -18,6 +18,9 @@ TEST(Keylist, OrderAndTwins) {
     EXPECT_EQ(en.token, ru.token) << en.name;
     EXPECT_EQ(en.opcode, 0);
   }
+  // Every Russian name converted completely to code page 866 bytes.
+  for (int i = 25; i <= 48; ++i) EXPECT_EQ(keylist[i].name.find('?'), std::string::npos) << i;
+  for (int i = 124; i <= 198; ++i) EXPECT_EQ(keylist[i].name.find('?'), std::string::npos) << i;
   for (int i = 49; i <= 123; ++i) {
     const KeyEntry& en = keylist[i];
     const KeyEntry& ru = keylist[i + NUM_BUILTINS];
