@@ -11,6 +11,10 @@ For a case NAME.tx the folder may hold:
   NAME.tx.err, NAME.tx.pro, NAME.ctrace.out, NAME.tx_crash.err
                 expected report files written by the run
   NAME.files/   extra files copied beside the program before it runs
+  NAME.main     the word passed in place of NAME.tx (its first line; an empty file passes
+                no file name at all)
+  NAME.env      environment settings, one VAR=value a line; {dir} stands for the case's
+                directory
 A case runs in a fresh temporary directory holding a copy of the folder's files.
 """
 import os
@@ -54,8 +58,15 @@ def run_case(tx, folder, name):
             args = argl
         env = dict(os.environ)
         env.setdefault("TSLDIR", os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+        for line in read(base + ".env").decode("latin-1").splitlines():
+            if "=" in line:
+                k, v = line.split("=", 1)
+                env[k] = v.replace("{dir}", work)
+        main_word = [name + ".tx"]
+        if os.path.exists(base + ".main"):
+            main_word = read(base + ".main").decode("latin-1").splitlines()[:1]
         try:
-            p = subprocess.run([tx] + opts + [name + ".tx"] + args, cwd=work,
+            p = subprocess.run([tx] + opts + main_word + args, cwd=work,
                                input=read(base + ".in"), capture_output=True, timeout=60, env=env)
         except subprocess.TimeoutExpired:
             return ["timed out"]

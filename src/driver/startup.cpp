@@ -1,15 +1,207 @@
 #include "driver/startup.h"
 
-#include <cstdio>
-#include <cstring>
+#include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "compiler/frontend.h"
+#include "compiler/options.h"
 #include "core/alloc.h"
+#include "driver/diagnostics.h"
+#include "driver/driver_state.h"
+#include "driver/messages.h"
+#include "lexer/keylist.h"
+#include "lexer/source_files.h"
+#include "runtime/file_table.h"
+
+#ifndef TX_DATA_DIR
+#define TX_DATA_DIR "/usr/local/share/tarsel"
+#endif
+
+namespace {
+
+const char* const kUsage =
+    "usage: tx [option] [file [argument ...]]\n"
+    "  --version   print the interpreter's version and exit\n"
+    "  --help      print this text and exit\n"
+    "  --il        list the IL of every routine instead of running the program\n"
+    "Options go before the file name; the words after it are the program's.\n";
+
+// A '\' in a name typed by the user is read as '/'.
+std::string host_name(std::string s) {
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return s;
+}
+
+// Opens a regular file for reading; a directory of the same name does not count.
+std::FILE* open_plain(const std::string& path) {
+  std::FILE* f = source_open(path);
+  if (!f) return nullptr;
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+    source_close(f);
+    return nullptr;
+  }
+  return f;
+}
+
+std::string trim(const std::string& s, const char* chars) {
+  size_t a = s.find_first_not_of(chars);
+  if (a == std::string::npos) return "";
+  size_t b = s.find_last_not_of(chars);
+  return s.substr(a, b - a + 1);
+}
+
+// The name typed at the prompt; ends the run with status 1 when it is empty.
+std::string ask_main_name() {
+  std::string banner = std::string("Tarsel Interpreter ") + interpreter_version + " " + msg(MSG_FOR_DOS);
+  screen_output(2, banner);
+  screen_output(2, msg(MSG_FILE_TO_EXECUTE));
+  std::fflush(stderr);
+  std::string line;
+  for (int c; (c = std::getchar()) != EOF;) {
+    line.push_back(char(c));
+    if (c == '\n') break;
+  }
+  screen_output(2, "\n");
+  std::string name = trim(line, " \t\n");
+  if (name.empty()) cleanup(1);
+  return name;
+}
+
+}  // namespace
+
+std::string dir_part(const std::string& path) {
+  size_t k = path.find_last_of(slash_chars);
+  if (k == std::string::npos) return std::string(".") + slash;
+  return path.substr(0, k + 1);
+}
+
+bool has_extension(const std::string& name) {
+  size_t dot = name.rfind('.');
+  return dot != std::string::npos && name.find_first_of(slash_chars, dot) == std::string::npos;
+}
+
+int read_language_setting() {
+  std::FILE* f = std::fopen("language.er", "rb");
+  if (!f) return 1;
+  int c = std::fgetc(f);
+  std::fclose(f);
+  return c == 'r' ? 2 : 1;
+}
+
+std::FILE* path_open_main(const std::string& name, const char* mode) {
+  (void)mode;   // source files are always opened for reading
+  if (std::FILE* f = open_plain(name)) return f;
+  if (name.find_first_of(slash_chars) != std::string::npos) return nullptr;
+  const char* path = std::getenv("PATH");
+  if (!path) return nullptr;
+  std::string list = std::string(path) + path_separator;
+  std::string dir;
+  for (char c : list) {
+    if (c == '\t') continue;
+    if (c == ' ' && dir.empty()) continue;
+    if (c != path_separator) {
+      dir.push_back(c);
+      continue;
+    }
+    if (!dir.empty()) {
+      dir.erase(dir.find_last_not_of(' ') + 1);
+      std::string full = dir + slash + name;
+      if (std::FILE* f = open_plain(full)) {
+        file_name[1] = full;
+        return f;
+      }
+    }
+    dir.clear();
+  }
+  return nullptr;
+}
+
+std::FILE* open_main_file() {
+  std::string name;
+  if (argument_count >= 3) {
+    name = arguments[2];
+  } else {
+    name = ask_main_name();
+    arguments = {arguments.empty() ? std::string() : arguments[0], name};
+    argument_count = 2;
+    src_name = name;
+  }
+  name = host_name(name);
+  file_name.resize(1);
+  if (has_extension(name)) {
+    file_name.push_back(name);
+    return path_open_main(name, "r");
+  }
+  file_name.push_back(std::string());
+  for (const char* ext : {".tx", ".txw", ".txu"}) {
+    file_name[1] = name + ext;
+    if (std::FILE* f = path_open_main(file_name[1], "r")) return f;
+  }
+  file_name[1] = name + ".tx";
+  return nullptr;
+}
 
 int tx_main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-    std::puts("Tarsel Interpreter 3.2.ru");
-    return 0;
-  }
+  // Run-time support: storage and the standard files.
   alloc_init();
-  return 0;
+  file_table_init();
+
+  // Interpreter options, only before the main file name.
+  int first = 1;
+  for (; first < argc; ++first) {
+    const char* a = argv[first];
+    if (std::strncmp(a, "--", 2) != 0) break;
+    if (std::strcmp(a, "--") == 0) {
+      ++first;
+      break;
+    }
+    if (std::strcmp(a, "--version") == 0) {
+      std::printf("Tarsel Interpreter %s\n", interpreter_version);
+      return 0;
+    }
+    if (std::strcmp(a, "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(a, "--il") == 0) {
+      il_listing_only = true;
+      continue;
+    }
+    std::fprintf(stderr, "tx: unknown option %s\n%s", a, kUsage);
+    return 1;
+  }
+
+  // The command line with its first element doubled.
+  const std::string self = argc > 0 ? argv[0] : "tx";
+  saved_args = {self, self};
+  for (int k = first; k < argc; ++k) saved_args.push_back(argv[k]);
+
+  language = read_language_setting();
+  messages_init();
+  keylist_init();
+  warning_list.clear();
+
+  arguments = saved_args;
+  argument_count = int(arguments.size());
+  const char* dir = std::getenv("TSLDIR");
+  install_dir = dir ? dir : TX_DATA_DIR;
+  err_file_name = "tx.err";
+
+  src_file = open_main_file();
+  if (!src_file) {
+    screen_output(2, msg_format(MSG_CANT_OPEN_MAIN, file_name[1].c_str()));
+    cleanup(1);
+  }
+  main_path = dir_part(file_name[1]);
+  init_options();
+
+  frontend_init();
+  compile_program();
+  cleanup(0);
 }
