@@ -187,6 +187,9 @@ bool source_gets(std::FILE* f, std::string& line) {
   end = end == std::string::npos ? t.text.size() : end + 1;
   line.assign(t.text, t.pos, end - t.pos);
   t.pos = end;
+  // Text files are read as text: a CR before the line end is not part of the line.
+  if (line.size() >= 2 && line[line.size() - 2] == '\r' && line.back() == '\n')
+    line.erase(line.size() - 2, 1);
   return true;
 }
 
