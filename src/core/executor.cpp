@@ -524,7 +524,8 @@ op_ASSIGN_SUBS_I: {
   object i = V(2), x = V(3);
   if (IS_SEQ(*slot) && IS_INT(i)) {
     SeqBlock* b = SEQ_PTR(*slot);
-    if (b->ref == 1 && uint32_t(i - 1) < uint32_t(b->length)) {
+    // s[i] = s must copy first: the added reference makes the block shared.
+    if (b->ref == 1 && uint32_t(i - 1) < uint32_t(b->length) && x != *slot) {
       object* e = elems(b) + i;
       object old = *e;
       add_ref(x);

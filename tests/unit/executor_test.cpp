@@ -140,7 +140,9 @@ TEST(ExecSequences, BracesBuildInOperandOrderAndFastSubscripts) {
                                op::ASSIGN, s, q,                      // q shares s
                                op::ASSIGN_SUBS, s, one, nine,         // copy-on-write
                                op::RHS_SUBS, s, three, e,
-                               op::LENGTH, s, n, op::CALL_BACK_RETURN});
+                               op::LENGTH, s, n,
+                               op::ASSIGN_SUBS, p, one, p,            // p[1] = p
+                               op::CALL_BACK_RETURN});
   img.load();
   img.run();
   auto elems_of = [](object v) {
@@ -151,7 +153,10 @@ TEST(ExecSequences, BracesBuildInOperandOrderAndFastSubscripts) {
   };
   EXPECT_EQ(elems_of(img.value(s)), (std::vector<object>{99, 20, 10}));
   EXPECT_EQ(elems_of(img.value(q)), (std::vector<object>{30, 20, 10}));
-  EXPECT_EQ(elems_of(img.value(p)), (std::vector<object>{20, 10}));
+  std::vector<object> pv = elems_of(img.value(p));
+  ASSERT_EQ(pv.size(), 2u);
+  EXPECT_EQ(elems_of(pv[0]), (std::vector<object>{20, 10}));
+  EXPECT_EQ(pv[1], 10);
   EXPECT_EQ(img.value(e), 10);
   EXPECT_EQ(img.value(n), 3);
 }
