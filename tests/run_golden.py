@@ -8,6 +8,8 @@ For a case NAME.tx the folder may hold:
   NAME.args     extra arguments, one per line: lines before a line '--' go before the
                 program name (interpreter options), the rest after it (program arguments)
   NAME.in       standard input (default: empty)
+  NAME.sigint   send Control-C (SIGINT) after this many seconds
+  NAME.written.FILE  expected content of FILE that the program writes
   NAME.tx.err, NAME.tx.pro, NAME.ctrace.out, NAME.tx_crash.err
                 expected report files written by the run
   NAME.files/   extra files copied beside the program before it runs
@@ -19,9 +21,11 @@ A case runs in a fresh temporary directory holding a copy of the folder's files.
 """
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 REPORTS = ["tx.err", "tx.pro", "ctrace.out", "tx_crash.err"]
 
@@ -36,6 +40,16 @@ def read(path, default=b""):
 
 def show(b):
     return b.decode("cp866", errors="replace")
+
+
+def interrupted_run(cmd, work, env, delay):
+    """Runs cmd and sends it Control-C (SIGINT) after `delay` seconds."""
+    p = subprocess.Popen(cmd, cwd=work, env=env, stdin=subprocess.DEVNULL,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    time.sleep(delay)
+    p.send_signal(signal.SIGINT)
+    out, err = p.communicate(timeout=60)
+    return subprocess.CompletedProcess(cmd, p.returncode, out, err)
 
 
 def run_case(tx, folder, name):
@@ -57,7 +71,7 @@ def run_case(tx, folder, name):
         else:
             args = argl
         env = dict(os.environ)
-        env.setdefault("TSLDIR", os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+        env.setdefault("TSLDIR", os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
         for line in read(base + ".env").decode("latin-1").splitlines():
             if "=" in line:
                 k, v = line.split("=", 1)
@@ -66,8 +80,12 @@ def run_case(tx, folder, name):
         if os.path.exists(base + ".main"):
             main_word = read(base + ".main").decode("latin-1").splitlines()[:1]
         try:
-            p = subprocess.run([tx] + opts + main_word + args, cwd=work,
-                               input=read(base + ".in"), capture_output=True, timeout=60, env=env)
+            if os.path.exists(base + ".sigint"):
+                p = interrupted_run([tx] + opts + main_word + args, work, env,
+                                    float(read(base + ".sigint").strip() or b"0.5"))
+            else:
+                p = subprocess.run([tx] + opts + main_word + args, cwd=work,
+                                   input=read(base + ".in"), capture_output=True, timeout=60, env=env)
         except subprocess.TimeoutExpired:
             return ["timed out"]
         fails = []
@@ -78,6 +96,15 @@ def run_case(tx, folder, name):
                                  ("stderr", p.stderr, read(base + ".errout"))):
             if got != want:
                 fails.append("%s differs\n--- expected\n%s\n--- got\n%s" % (label, show(want), show(got)))
+        prefix = name + ".written."
+        for entry in sorted(os.listdir(folder)):
+            if entry.startswith(prefix):
+                fname = entry[len(prefix):]
+                got = read(os.path.join(work, fname), None)
+                want = read(os.path.join(folder, entry))
+                if got != want:
+                    fails.append("written file %s differs\n--- expected\n%s\n--- got\n%s" %
+                                 (fname, show(want), "(missing)" if got is None else show(got)))
         for rep in REPORTS:
             want_path = base + "." + rep
             if os.path.exists(want_path):

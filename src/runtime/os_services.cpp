@@ -288,3 +288,9 @@ object svc_date() {
 }
 
 object svc_time() { return new_double(clock_seconds()); }
+
+// Run-time state set up at hand-off: the interrupt key handler and the file table.
+void svc_runtime_init() {
+  file_table_init();
+  install_break_handler();
+}

@@ -9,35 +9,6 @@
 namespace {
 [[noreturn]] void missing(const char* what) { run_fatal("%s is not supported in Tarsel for %s", what, "DOS32"); }
 
-// Writes a value as puts does: an atom as one byte, a sequence as its elements' low bytes.
-void put_value(FILE* f, object v) {
-  if (IS_ATOM(v)) { std::fputc(get_int(v) & 0xFF, f); return; }
-  SeqBlock* s = SEQ_PTR(v);
-  for (int32_t i = 1; i <= s->length; ++i) {
-    object e = elems(s)[i];
-    if (IS_SEQ(e)) run_fatal("sequence found inside character string");
-    std::fputc(get_int(e) & 0xFF, f);
-  }
-}
-FILE* stream_of(object file) {
-  int32_t n = get_int(file);
-  if (n == 1) return stdout;
-  if (n == 2) return stderr;
-  run_fatal("bad file number (%d)", n);
-}
-void print_value(FILE* f, object v) {
-  if (IS_INT(v)) std::fprintf(f, "%d", v);
-  else if (IS_DBL(v)) std::fprintf(f, "%.10g", DBL_PTR(v)->value);
-  else {
-    SeqBlock* s = SEQ_PTR(v);
-    std::fputc('{', f);
-    for (int32_t i = 1; i <= s->length; ++i) {
-      if (i > 1) std::fputc(',', f);
-      print_value(f, elems(s)[i]);
-    }
-    std::fputc('}', f);
-  }
-}
 }  // namespace
 
 // ---- output and text screen ----
@@ -88,4 +59,3 @@ object svc_c_func(object, object) { missing("c_func()"); }
 void svc_pixel(object, object) { missing("pixel()"); }
 object svc_get_pixel(object) { missing("get_pixel()"); }
 
-void svc_runtime_init() {}
