@@ -2,22 +2,11 @@
 #include "core/arith.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "core/compare.h"
 #include "core/opcodes.h"
 #include "core/random.h"
 #include "runtime/fatal.h"
-
-// ---- doubles: zero and sign from the upper 32 bits ---------------------------------------
-
-static inline uint32_t high_word(double d) {
-  uint64_t bits;
-  std::memcpy(&bits, &d, 8);
-  return uint32_t(bits >> 32);
-}
-bool dbl_counts_as_zero(double d) { return high_word(d) == 0; }
-bool dbl_is_negative(double d) { return (high_word(d) & 0x80000000u) != 0; }
 
 static inline object make_bool(bool b) { return b ? 1 : 0; }
 
@@ -281,7 +270,7 @@ object unary_op(int opcode, object x) {
   return make_sequence_ref(r);
 }
 
-object binary_op(int opcode, object a, object b) {
+object binary_op_general(int opcode, object a, object b) {
   bool sa = IS_SEQ(a), sb = IS_SEQ(b);
   if (!sa && !sb) return atom_op(opcode, a, b);
   const OpForms& f = forms(opcode);
@@ -298,7 +287,7 @@ object binary_op(int opcode, object a, object b) {
   for (int32_t i = 1; i <= n; ++i) {
     object x = sa ? elems(SEQ_PTR(a))[i] : a;
     object y = sb ? elems(SEQ_PTR(b))[i] : b;
-    out[i] = (IS_INT(x) && IS_INT(y)) ? f.int_form(x, y) : binary_op(opcode, x, y);
+    out[i] = (IS_INT(x) && IS_INT(y)) ? f.int_form(x, y) : binary_op_general(opcode, x, y);
   }
   return make_sequence_ref(r);
 }
@@ -327,8 +316,8 @@ bool is_true(object x) {
   return DBL_PTR(x)->value != 0.0;
 }
 
-bool relation_holds(int opcode, object a, object b) {
-  object r = binary_op(opcode, a, b);
+bool relation_holds_general(int opcode, object a, object b) {
+  object r = binary_op_general(opcode, a, b);
   bool t = is_true(r);
   release(r);
   return t;

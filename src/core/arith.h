@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/object.h"
+#include "core/opcodes.h"
 
 // ---- general routines -------------------------------------------------------------------
 
@@ -15,7 +16,11 @@
 // LESS GREATEREQ EQUALS NOTEQ LESSEQ GREATER AND OR XOR AND_BITS OR_BITS XOR_BITS.
 // Two atoms go to the operation's atom forms; an atom and a sequence, or two sequences
 // of equal length, give a new sequence of the element results.
-object binary_op(int opcode, object a, object b);
+object binary_op_general(int opcode, object a, object b);
+
+// The same, with the common operations on two atoms inline: called with a constant opcode
+// (as the executor's handlers do) the double case compiles to the operation itself.
+inline object binary_op(int opcode, object a, object b);
 
 // Both operands atoms (integers or doubles): the integer form for two integers, otherwise
 // the double form with the integer converted.
@@ -33,10 +38,11 @@ object div2(object a);
 // ("true/false condition must be an ATOM").
 bool is_true(object x);
 
-// The relation of two atoms for the executor's conditional jumps when the operands are not
-// both integers: LESS..GREATER opcodes; true when the relation holds. Sequences are fatal
-// as for is_true (the relation of sequences is a sequence, not a condition).
-bool relation_holds(int opcode, object a, object b);
+// The relation of two objects for the executor's conditional jumps: LESS..GREATER opcodes;
+// true when the relation holds. Sequences are fatal as for is_true (the relation of
+// sequences is a sequence, not a condition).
+inline bool relation_holds(int opcode, object a, object b);
+bool relation_holds_general(int opcode, object a, object b);
 
 // ---- integer forms (also used by the executor's inline paths) ------------------------------
 
@@ -79,8 +85,53 @@ object int_floor_div(int32_t a, int32_t b);
 // ---- doubles ---------------------------------------------------------------------------
 
 // Zero and sign of a double as the operations test them: from the upper 32 bits.
-bool dbl_counts_as_zero(double d);
-bool dbl_is_negative(double d);
+inline uint32_t dbl_high_word(double d) {
+  uint64_t bits;
+  __builtin_memcpy(&bits, &d, 8);
+  return uint32_t(bits >> 32);
+}
+inline bool dbl_counts_as_zero(double d) { return dbl_high_word(d) == 0; }
+inline bool dbl_is_negative(double d) { return (dbl_high_word(d) & 0x80000000u) != 0; }
 
 // floor of a double: an integer when |floor| < 1073741823.0, else a double.
 object floor_double(double d);
+
+// ---- inline entries ---------------------------------------------------------------------
+
+inline object binary_op(int opcode, object a, object b) {
+  if (IS_ATOM(a) && IS_ATOM(b) && !(IS_INT(a) && IS_INT(b))) {
+    double x = atom_value(a), y = atom_value(b);
+    switch (opcode) {
+      case op::PLUS: return new_double(x + y);
+      case op::MINUS: return new_double(x - y);
+      case op::MULTIPLY: return new_double(x * y);
+      case op::DIVIDE:
+        if (!dbl_counts_as_zero(y)) return new_double(x / y);
+        break;                                   // the general routine reports it
+      case op::LESS: return x < y;
+      case op::GREATER: return x > y;
+      case op::LESSEQ: return x <= y;
+      case op::GREATEREQ: return x >= y;
+      case op::EQUALS: return x == y;
+      case op::NOTEQ: return x != y;
+      default: break;
+    }
+  }
+  return binary_op_general(opcode, a, b);
+}
+
+inline bool relation_holds(int opcode, object a, object b) {
+  if (IS_ATOM(a) && IS_ATOM(b)) {
+    double x = atom_value(a), y = atom_value(b);
+    switch (opcode) {
+      case op::LESS: return x < y;
+      case op::GREATER: return x > y;
+      case op::LESSEQ: return x <= y;
+      case op::GREATEREQ: return x >= y;
+      case op::EQUALS: return x == y;
+      case op::NOTEQ: return x != y;
+      default: break;
+    }
+  }
+  return relation_holds_general(opcode, a, b);
+}
