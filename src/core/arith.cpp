@@ -253,7 +253,7 @@ object atom_op(int opcode, object a, object b) {
   }
 }
 
-object unary_op(int opcode, object x) {
+object unary_op_general(int opcode, object x) {
   const OpForms& f = forms(opcode);
   if (IS_INT(x)) return f.int_form(x, 0);
   if (!IS_SEQ(x)) {
@@ -265,7 +265,7 @@ object unary_op(int opcode, object x) {
   object* out = elems(r);
   for (int32_t i = 1; i <= n; ++i) {
     object e = elems(SEQ_PTR(x))[i];     // re-read: the heap does not move, but stay safe
-    out[i] = IS_INT(e) ? f.int_form(e, 0) : unary_op(opcode, e);
+    out[i] = IS_INT(e) ? f.int_form(e, 0) : unary_op_general(opcode, e);
   }
   return make_sequence_ref(r);
 }

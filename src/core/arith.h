@@ -27,7 +27,8 @@ inline object binary_op(int opcode, object a, object b);
 object atom_op(int opcode, object a, object b);
 
 // op x for any operand. Opcodes: UMINUS NOT NOT_BITS SQRT SIN COS TAN ARCTAN LOG FLOOR RAND.
-object unary_op(int opcode, object x);
+object unary_op_general(int opcode, object x);
+inline object unary_op(int opcode, object x);   // common double cases inline
 
 // floor(a / b), floor(a / 2) and a / 2 for any operands (integer pairs included).
 object floor_div(object a, object b);
@@ -134,4 +135,18 @@ inline bool relation_holds(int opcode, object a, object b) {
     }
   }
   return relation_holds_general(opcode, a, b);
+}
+
+inline object unary_op(int opcode, object x) {
+  if (IS_DBL(x)) {
+    double d = DBL_PTR(x)->value;
+    switch (opcode) {
+      case op::UMINUS: return new_double(-d);
+      case op::SQRT:
+        if (!dbl_is_negative(d)) return new_double(__builtin_sqrt(d));
+        break;
+      default: break;
+    }
+  }
+  return unary_op_general(opcode, x);
 }
