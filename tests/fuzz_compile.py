@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Feeds truncated and mutated copies of the golden programs to the compiler (`tx --il`).
+"""Feeds truncated and mutated copies of the golden programs to the compiler (`tx --il`),
+or with --run to the whole interpreter.
 
 Every run must end with status 0 (it compiled) or 1 (a compile error), within a time limit,
 never with a signal or a hang. The mutations are drawn from a fixed seed, so a failure
@@ -41,6 +42,9 @@ def mutate(rng, src):
 def main():
     tx, golden = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     count = int(sys.argv[3]) if len(sys.argv) > 3 else 300
+    # --run: also execute the programs; a run may loop (a time-out is accepted there) or
+    # end with any status, but never by a signal.
+    run = "--run" in sys.argv[4:]
     sources = []
     for root, _, files in os.walk(golden):
         for f in sorted(files):
@@ -59,12 +63,14 @@ def main():
         with open(path, "wb") as h:
             h.write(src)
         try:
-            p = subprocess.run([tx, "--il", path], cwd=work, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
-            ok = p.returncode in (0, 1)
+            cmd = [tx, path] if run else [tx, "--il", path]
+            p = subprocess.run(cmd, cwd=work, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               timeout=3 if run else 10)
+            ok = p.returncode >= 0 if run else p.returncode in (0, 1)
             why = "exit status %d" % p.returncode
         except subprocess.TimeoutExpired:
-            ok, why = False, "hang"
+            ok, why = run, "hang"
         if ok:
             os.remove(path)
         else:
