@@ -165,3 +165,28 @@ TEST(ProgramImage, LineBlockAndSettings) {
   EXPECT_STREQ(at<const char>(uint32_t(word(img.settings, 9))), "");
   EXPECT_STREQ(at<const char>(uint32_t(word(img.settings, 10))), "Warning: something\n");
 }
+
+// The profiling requests and the sample size reach settings words 1 to 3.
+TEST(ProgramImage, ProfilingSettings) {
+  struct Case {
+    const char* source;
+    int32_t count_requested, time_requested, samples;
+    size_t warnings;
+  };
+  const Case cases[] = {
+      {"? 1\n", 0, 0, 0, 0},
+      {"with profile_time\n", 0, 1, 25000, 0},
+      {"with profile_time 100.0\nwithout profile_time\n", 0, 1, 100, 0},
+      {"with profile\nwith profile_time 7\n", 1, 0, 7, 1},
+      {"with profile_time 5\nwith profile\n", 0, 1, 5, 1},
+      {"with 5.1\nwith profile\nwithout profile\n", 1, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    compile(c.source);
+    ProgramImage img = write_program_image();
+    EXPECT_EQ(word(img.settings, 1), c.count_requested) << c.source;
+    EXPECT_EQ(word(img.settings, 2), c.time_requested) << c.source;
+    EXPECT_EQ(word(img.settings, 3), c.samples) << c.source;
+    EXPECT_EQ(warning_list.size(), c.warnings) << c.source;
+  }
+}
