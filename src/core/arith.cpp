@@ -23,11 +23,7 @@ object floor_double(double d) {
 
 // ---- integer forms ----------------------------------------------------------------------
 
-object int_divide(int32_t a, int32_t b) {
-  if (b == 0) run_fatal("attempt to divide by 0");
-  if (a % b == 0) return make_int_or_double(int64_t(a) / b);
-  return new_double(double(a) / double(b));
-}
+void divide_by_zero() { run_fatal("attempt to divide by 0"); }
 
 object int_remainder(int32_t a, int32_t b) {
   if (b == 0) run_fatal("can't get remainder of a number divided by 0");

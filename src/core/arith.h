@@ -77,8 +77,19 @@ inline object int_multiply(int32_t a, int32_t b) {
   return new_double(double(a) * double(b));
 }
 
+[[noreturn]] void divide_by_zero();           // "attempt to divide by 0"
+
+// a / b: an integer when b divides a, else the double quotient. The double division
+// decides both: for 31-bit operands an inexact quotient is never rounded to a whole number.
+inline object int_divide(int32_t a, int32_t b) {
+  if (b == 0) divide_by_zero();
+  double q = double(a) / double(b);
+  int64_t w = int64_t(q);
+  if (double(w) == q) return make_int_or_double(w);
+  return new_double(q);
+}
+
 // Integer forms that can fail or need more work (out of line).
-object int_divide(int32_t a, int32_t b);      // "attempt to divide by 0"
 object int_remainder(int32_t a, int32_t b);   // "can't get remainder of a number divided by 0"
 object int_power(int32_t a, int32_t b);       // "can't raise 0 to power <= 0"
 object int_floor_div(int32_t a, int32_t b);

@@ -44,6 +44,9 @@ TEST_F(Arith, AtomResultsAndOverflowIntoDoubles) {
       {op::DIVIDE, 7, 2, 0, 0, "3.5"},
       {op::DIVIDE, 6, 2, 0, 0, "3"},
       {op::DIVIDE, -1073741824, -1, 0, 0, "1073741824.0"},
+      {op::DIVIDE, -1073741824, 2, 0, 0, "-536870912"},
+      {op::DIVIDE, 1073741823, 1073741822, 0, 0, "1.000000001"},
+      {op::DIVIDE, 0, -5, 0, 0, "0"},
       {op::DIVIDE, 1, -0.0, 0, 1, "-inf"},                // -0.0 does not count as zero
       {op::REMAINDER, -7, 2, 0, 0, "-1"},
       {op::REMAINDER, 7, -2, 0, 0, "1"},
