@@ -90,3 +90,15 @@ TEST(Emitter, StraightenJumps) {
   EXPECT_EQ(code[2], 1);
 }
 
+
+// A request without a rule is a failure of the front end itself.
+TEST(EmitterDeathTest, UnknownOpcodeIsAnInternalError) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (!std::freopen("/dev/null", "r", stdin)) std::abort();
+        compile("? 1\n");
+        gen_op(999);
+      },
+      testing::ExitedWithCode(1), "unknown opcode: 999");
+}
