@@ -62,6 +62,9 @@ bool increment_negative(object inc) {
   return atom_value(inc) < 0.0;
 }
 
+// An integer or a double (not a sequence, not NOVALUE).
+inline bool is_number(object x) { return IS_ATOM(x) && x != NOVALUE; }
+
 // Condition value with the IF rule: 0 and 0.0 are false, a sequence is fatal.
 inline bool truth(object x) {
   if (IS_INT(x)) return x != 0;
@@ -227,7 +230,8 @@ op_PLUS: {
     STORE(3, int_add(a, b));
   } else {
     SET_TPC();
-    STORE(3, binary_op(op::PLUS, a, b));
+    if (is_number(a) && is_number(b)) STORE(3, new_double(atom_value(a) + atom_value(b)));
+    else STORE(3, binary_op(op::PLUS, a, b));
   }
   NEXT(4);
 }
@@ -237,7 +241,8 @@ op_MINUS: {
     STORE(3, int_sub(a, b));
   } else {
     SET_TPC();
-    STORE(3, binary_op(op::MINUS, a, b));
+    if (is_number(a) && is_number(b)) STORE(3, new_double(atom_value(a) - atom_value(b)));
+    else STORE(3, binary_op(op::MINUS, a, b));
   }
   NEXT(4);
 }
@@ -283,7 +288,8 @@ op_MULTIPLY: {
     STORE(3, int_multiply(a, b));
   } else {
     SET_TPC();
-    STORE(3, binary_op(op::MULTIPLY, a, b));
+    if (is_number(a) && is_number(b)) STORE(3, new_double(atom_value(a) * atom_value(b)));
+    else STORE(3, binary_op(op::MULTIPLY, a, b));
   }
   NEXT(4);
 }
@@ -293,6 +299,8 @@ op_DIVIDE: {
   if (IS_INT(a) && IS_INT(b)) {
     if (b > 0 && a % b == 0) STORE(3, a / b);
     else STORE(3, int_divide(a, b));
+  } else if (is_number(a) && is_number(b) && (IS_INT(b) ? b != 0 : !dbl_counts_as_zero(DBL_PTR(b)->value))) {
+    STORE(3, new_double(atom_value(a) / atom_value(b)));
   } else {
     STORE(3, binary_op(op::DIVIDE, a, b));
   }
@@ -645,6 +653,10 @@ op_ENDWHILE:
     object a = V(1), b = V(2);                       \
     if (IS_INT(a) && IS_INT(b)) {                    \
       if (a rel b) NEXT(4);                          \
+      JUMP(3);                                       \
+    }                                                \
+    if (is_number(a) && is_number(b)) {              \
+      if (atom_value(a) rel atom_value(b)) NEXT(4);  \
       JUMP(3);                                       \
     }                                                \
     SET_TPC();                                       \
