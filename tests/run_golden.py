@@ -34,7 +34,7 @@ def read(path, default=b""):
     try:
         with open(path, "rb") as f:
             return f.read()
-    except FileNotFoundError:
+    except (FileNotFoundError, IsADirectoryError):
         return default
 
 
@@ -52,7 +52,8 @@ def interrupted_run(cmd, work, env, delay):
     return subprocess.CompletedProcess(cmd, p.returncode, out, err)
 
 
-def run_case(tx, folder, name):
+def capture(tx, folder, name):
+    """Runs one case in a fresh directory; returns what it produced (None for a time-out)."""
     base = os.path.join(folder, name)
     work = tempfile.mkdtemp(prefix="tx-golden-")
     try:
@@ -87,35 +88,45 @@ def run_case(tx, folder, name):
                 p = subprocess.run([tx] + opts + main_word + args, cwd=work,
                                    input=read(base + ".in"), capture_output=True, timeout=60, env=env)
         except subprocess.TimeoutExpired:
-            return ["timed out"]
-        fails = []
-        want_status = int(read(base + ".status", b"0").strip() or b"0")
-        if p.returncode != want_status:
-            fails.append("exit status %d, expected %d" % (p.returncode, want_status))
-        for label, got, want in (("stdout", p.stdout, read(base + ".out")),
-                                 ("stderr", p.stderr, read(base + ".errout"))):
-            if got != want:
-                fails.append("%s differs\n--- expected\n%s\n--- got\n%s" % (label, show(want), show(got)))
+            return None
+        result = {"stdout": p.stdout, "stderr": p.stderr, "status": p.returncode, "written": {}}
+        for rep in REPORTS:
+            result[rep] = read(os.path.join(work, rep), None)
         prefix = name + ".written."
-        for entry in sorted(os.listdir(folder)):
+        for entry in os.listdir(folder):
             if entry.startswith(prefix):
                 fname = entry[len(prefix):]
-                got = read(os.path.join(work, fname), None)
-                want = read(os.path.join(folder, entry))
-                if got != want:
-                    fails.append("written file %s differs\n--- expected\n%s\n--- got\n%s" %
-                                 (fname, show(want), "(missing)" if got is None else show(got)))
-        for rep in REPORTS:
-            want_path = base + "." + rep
-            if os.path.exists(want_path):
-                got = read(os.path.join(work, rep), None)
-                want = read(want_path)
-                if got != want:
-                    fails.append("%s differs\n--- expected\n%s\n--- got\n%s" %
-                                 (rep, show(want), "(missing)" if got is None else show(got)))
-        return fails
+                result["written"][fname] = read(os.path.join(work, fname), None)
+        return result
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+def differs(label, want, got):
+    return "%s differs\n--- expected\n%s\n--- got\n%s" % (
+        label, show(want), "(missing)" if got is None else show(got))
+
+
+def run_case(tx, folder, name):
+    base = os.path.join(folder, name)
+    r = capture(tx, folder, name)
+    if r is None:
+        return ["timed out"]
+    fails = []
+    want_status = int(read(base + ".status", b"0").strip() or b"0")
+    if r["status"] != want_status:
+        fails.append("exit status %d, expected %d" % (r["status"], want_status))
+    for label, ext in (("stdout", ".out"), ("stderr", ".errout")):
+        if r[label] != read(base + ext):
+            fails.append(differs(label, read(base + ext), r[label]))
+    for fname, got in sorted(r["written"].items()):
+        want = read(base + ".written." + fname)
+        if got != want:
+            fails.append(differs("written file " + fname, want, got))
+    for rep in REPORTS:
+        if os.path.exists(base + "." + rep) and r[rep] != read(base + "." + rep):
+            fails.append(differs(rep, read(base + "." + rep), r[rep]))
+    return fails
 
 
 def main():
