@@ -179,7 +179,7 @@ void flush_caches() {
   cache_count = 0;
 }
 
-void dealloc(uint32_t p) {
+void alloc_state::dealloc_slow(uint32_t p) {
   if (!p) return;
   uint32_t size = heap_size(p);
 #ifdef TX_ALLOC_DEBUG

@@ -14,7 +14,7 @@
 
 void alloc_init();                          // set up linear memory and the heap (idempotent)
 inline uint32_t alloc(uint32_t n);          // at least n bytes; out of memory is fatal
-void dealloc(uint32_t p);
+inline void dealloc(uint32_t p);
 uint32_t resize(uint32_t p, uint32_t n);    // at least n bytes with the old contents
 uint32_t block_size(uint32_t p);            // usable size of a heap block
 
@@ -41,6 +41,7 @@ extern int32_t cache_count;
 extern bool out_of_memory;
 uint32_t alloc_slow(uint32_t n);            // class list empty, or n > 1024
 uint32_t alloc_double_slow();
+void dealloc_slow(uint32_t p);
 void free_double_slow(uint32_t p);
 }  // namespace alloc_state
 
@@ -64,6 +65,18 @@ inline uint32_t alloc(uint32_t n) {
   }
   return alloc_slow(n);
 }
+// A block of up to 1024 bytes goes on the list of the largest class it holds.
+inline void dealloc(uint32_t p) {
+  using namespace alloc_state;
+  if (!p || return_to_heap_mode) return dealloc_slow(p);
+  const uint32_t size = (*at<uint32_t>(p - 8) & ~7u) - 8;   // the heap's size word
+  if (size > kMaxCached) return dealloc_slow(p);
+  int c = class_map[size >> 3];
+  if (size < class_size[c]) --c;
+  *at<uint32_t>(p) = class_head[c];
+  class_head[c] = p;
+  cache_count += 2;
+}
 inline uint32_t alloc_double_block() {
   using namespace alloc_state;
   uint32_t p = dbl_cache;
@@ -85,6 +98,7 @@ inline void free_double_block(uint32_t p) {
 // The debug mode checks every block that leaves or enters a cache.
 inline uint32_t alloc(uint32_t n) { return alloc_state::alloc_slow(n); }
 inline uint32_t alloc_double_block() { return alloc_state::alloc_double_slow(); }
+inline void dealloc(uint32_t p) { alloc_state::dealloc_slow(p); }
 inline void free_double_block(uint32_t p) { alloc_state::free_double_slow(p); }
 #endif
 

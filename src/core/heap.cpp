@@ -1,6 +1,7 @@
 #include "core/heap.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -121,10 +122,15 @@ void Heap::init(uint64_t start, uint64_t end) {
 
 Heap system_heap;
 
+// The heap never grows beyond the host's physical memory, so that a huge request ends
+// with the out-of-memory error instead of the host killing the process.
 void heap_init() {
   if (system_heap.ready()) return;
   lm::init();
-  system_heap.init(lm::kConventionalEnd, std::min<uint64_t>(lm::size, 0xFFFFF000u));
+  uint64_t end = std::min<uint64_t>(lm::size, 0xFFFFF000u);
+  long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+  if (pages > 0 && page > 0) end = std::min<uint64_t>(end, lm::kConventionalEnd + uint64_t(pages) * uint64_t(page));
+  system_heap.init(lm::kConventionalEnd, end);
 }
 
 uint32_t Heap::malloc(uint32_t n) {
@@ -186,7 +192,6 @@ void Heap::free(uint32_t p) {
   release_chunk(c, size);
 }
 
-uint32_t Heap::size_of(uint32_t p) { return chunk_size(p - 8) - 8; }
 
 bool Heap::resize_in_place(uint32_t p, uint32_t n) {
   const uint64_t c = p - 8;

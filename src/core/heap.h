@@ -11,6 +11,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/linear_memory.h"
+
 // Accounting, used by tests and the debug mode.
 struct HeapStats {
   uint64_t used_bytes;        // payload bytes of blocks in use
@@ -26,7 +28,8 @@ class Heap {
   void init(uint64_t start, uint64_t end);
   uint32_t malloc(uint32_t n);                 // 0 when no room is left
   void free(uint32_t p);
-  static uint32_t size_of(uint32_t p);         // usable bytes of a block (>= the request)
+  // Usable bytes of a block (>= the request).
+  static uint32_t size_of(uint32_t p) { return (*at<uint32_t>(p - 8) & ~7u) - 8; }
   // Grows or shrinks a block without moving it; false (block unchanged) when it cannot grow.
   bool resize_in_place(uint32_t p, uint32_t n);
   HeapStats get_stats() const;
