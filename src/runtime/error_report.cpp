@@ -106,6 +106,8 @@ void task_header() {
   if (report_tasks.identity) report_tasks.identity(&id, &name);
   char text[160];
   int len = std::snprintf(text, sizeof text, " TASK ID %.0f %.99s ", id, name);
+  if (len < 0) len = 0;
+  if (len > int(sizeof text) - 1) len = int(sizeof text) - 1;
   int run = len >= 60 ? 60 : (52 - len < 1 ? 1 : 52 - len);
   char line[256];
   std::memset(line, '-', 22);

@@ -74,6 +74,18 @@ void text_output(int dest, const char* text) {
   if (dest >= 0 && dest < kMaxFiles && file_table[dest].fp) std::fputs(text, file_table[dest].fp);
 }
 
+int int_text(int32_t v, char* out) {
+  char b[12];
+  char* p = b + sizeof b;
+  uint32_t u = v < 0 ? 0u - uint32_t(v) : uint32_t(v);
+  do *--p = char('0' + u % 10); while (u /= 10);
+  if (v < 0) *--p = '-';
+  int n = int(b + sizeof b - p);
+  std::memcpy(out, p, size_t(n));
+  out[n] = 0;
+  return n;
+}
+
 void text_output_char(int dest, int ch) {
   char b[2] = {char(ch), 0};
   text_output(dest, b);
@@ -98,15 +110,12 @@ void dest_printf(int dest, const char* fmt, ...) {
 
 void set_error_file_stream(FILE* f) { error_file = f; }
 
-void string_target_reset() {
-  string_target.clear();
-  string_target.reserve(80);
-}
+void string_target_reset() { string_target.clear(); }
 
 object string_target_take() {
-  object s = new_string(string_target.c_str());
+  object s = new_string(string_target.data(), uint32_t(string_target.size()));
   string_target.clear();
-  string_target.shrink_to_fit();
+  if (string_target.capacity() > 65536) string_target.shrink_to_fit();
   return s;
 }
 

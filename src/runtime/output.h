@@ -41,6 +41,9 @@ bool dest_is_console(int dest);
 void string_target_reset();
 object string_target_take();
 
+// Decimal text of an integer into out (at least 12 bytes, zero-terminated); returns its length.
+int int_text(int32_t v, char* out);
+
 // Writes one character (0..255) as text; a zero writes nothing.
 void text_output_char(int dest, int ch);
 

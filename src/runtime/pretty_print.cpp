@@ -95,7 +95,7 @@ void render_object(PrintState& ps, object x) {
   if (ps.line_budget == 0) return;
   char buf[40];
   if (IS_INT(x)) {
-    int n = std::snprintf(buf, sizeof buf, "%ld", long(x));
+    int n = int_text(x, buf);
     write(ps, buf, n);
     if (ps.show_chars && x >= 32 && x <= 127) show_char(ps, x);
     return;

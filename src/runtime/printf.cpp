@@ -31,6 +31,12 @@ std::string convert(const std::string& spec, T v) {
   return big;
 }
 
+// The buffer for the text of a plain %s argument, kept between calls.
+std::string& text_scratch() {
+  static std::string t;
+  return t;
+}
+
 double number_arg(object a) {
   if (IS_SEQ(a)) run_fatal("an integer was expected, not a sequence");
   return atom_value(a);
@@ -136,8 +142,24 @@ void format_output(int dest, object format, object values, bool is_sprintf) {
       spec.push_back(char(c));
     }
     if (i > n) run_fatal("format specifier is incomplete (%s)", spec.c_str());
-    std::string out = convert_one(spec, char(char_of(f[i])), arg);
-    text_output(dest, out.c_str());
+    char letter = char(char_of(f[i]));
+    if (spec.size() == 1 && letter == 'd' && IS_INT(arg)) {
+      // Plain %d of an integer, the common case: no printf machinery needed.
+      char b[16];
+      int_text(arg, b);
+      text_output(dest, b);
+    } else if (spec.size() == 1 && letter == 's' && IS_SEQ(arg)) {
+      // Plain %s of a sequence: its characters as they are (a zero ends the text).
+      SeqBlock* sb = SEQ_PTR(arg);
+      object* e = elems(sb);
+      std::string& t = text_scratch();
+      t.resize(size_t(sb->length));
+      for (int32_t k = 1; k <= sb->length; k++) t[size_t(k - 1)] = char(char_of(e[k]));
+      text_output(dest, t.c_str());
+    } else {
+      std::string out = convert_one(spec, letter, arg);
+      text_output(dest, out.c_str());
+    }
     if (listed) next_arg++;
   }
   flush_run();

@@ -59,7 +59,7 @@ void routine(int i, const char* name, int32_t token, int32_t firstline,
   r->linetab = alloc(uint32_t(4 * lines.size()));
   std::memcpy(at(r->linetab), lines.data(), 4 * lines.size());
   r->firstline = firstline;
-  r->active_task = -1;
+  r->active_task = 0;   // the activations shown belong to the current task
 }
 
 void variable(int i, const char* name, uint8_t scope, int file, object value) {
