@@ -1,0 +1,2 @@
+global integer i
+i = 7
