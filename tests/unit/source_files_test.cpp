@@ -104,7 +104,7 @@ using Names = std::vector<std::string>;
 
 TEST_F(SourceFilesTest, ReadLineCountsAndEndsWithCtrlZ) {
   start("a\r\nb");
-  EXPECT_EQ(this_line, "a\r\n");
+  EXPECT_EQ(this_line, "a\n");   // read as text: the CR before the LF is dropped
   EXPECT_EQ(line_number, 1);
   read_line();
   EXPECT_EQ(this_line, "b\n");   // a last line without LF gets one
