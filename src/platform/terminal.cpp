@@ -33,6 +33,7 @@ const uint16_t kCp866High[128] = {
 const int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 int fd_cache = -2;
+bool colors_changed = false;
 int utf8_cache = -1;
 std::string out;
 
@@ -118,13 +119,22 @@ void clear() {
 void set_color(int fg) {
   char b[16];
   int n = std::snprintf(b, sizeof b, "\033[%dm", (fg & 8 ? 90 : 30) + kAnsi[fg & 7]);
+  colors_changed = true;
   if (screen_fd() >= 0) out.append(b, size_t(n));
 }
 
 void set_background(int bg) {
   char b[16];
   int n = std::snprintf(b, sizeof b, "\033[%dm", (bg & 8 ? 100 : 40) + kAnsi[bg & 7]);
+  colors_changed = true;
   if (screen_fd() >= 0) out.append(b, size_t(n));
+}
+
+void reset_colors() {
+  if (!colors_changed || screen_fd() < 0) return;
+  out.append("\033[0m");
+  colors_changed = false;
+  flush();
 }
 
 }  // namespace term

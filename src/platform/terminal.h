@@ -26,6 +26,8 @@ void move_cursor(int row, int col);
 void clear();
 void set_color(int fg);
 void set_background(int bg);
+// Puts the terminal's colours back to its defaults when a colour was set (at exit).
+void reset_colors();
 
 // UTF-8 form of one code page 866 character (1 to 3 bytes); returns the byte count.
 int cp866_to_utf8(uint8_t c, char* out);

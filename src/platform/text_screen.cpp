@@ -13,6 +13,7 @@ int n_rows = 25, n_cols = 80;
 int cur_row = 1, cur_col = 1;
 bool wrap_on = true;
 int fg = 7, bg = 0;
+bool bg_set = false;   // the program chose a background: clearing paints it
 
 uint8_t* cell(int row, int col) {
   if (!lm::base) return nullptr;
@@ -108,7 +109,7 @@ void clear() {
   init();
   for (int r = 1; r <= n_rows; r++) blank_row(r);
   cur_row = cur_col = 1;
-  term::set_background(bg);
+  if (bg_set) term::set_background(bg);
   term::clear();
 }
 
@@ -123,6 +124,7 @@ int text_color() { return fg; }
 
 void set_background_color(int c) {
   bg = c & 15;
+  bg_set = true;
   term::set_background(bg);
 }
 

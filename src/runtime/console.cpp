@@ -1,6 +1,8 @@
 // Console writer over the text screen.
 #include "runtime/console.h"
 
+#include <cstdlib>
+
 #include "platform/text_screen.h"
 
 namespace {
@@ -14,6 +16,12 @@ bool wrap_on = true;
 int batch_depth = 0;      // flush-each-write is on while no batch is open
 
 void start() {
+  static bool registered = false;
+  if (!registered) {
+    // Whatever way the process ends, buffered screen text is shown.
+    registered = true;
+    std::atexit([] { console_flush(); });
+  }
   if (start_col == 0) {
     int r, c;
     screen::get_position(r, c);
@@ -79,6 +87,7 @@ void console_set_wrap(bool on) {
 bool console_wrap() { return wrap_on; }
 
 void console_set_column(int col) {
+  start();
   if (count > 0) screen::out_text(line, size_t(count));
   count = 0;
   start_col = col;

@@ -9,6 +9,7 @@
 
 #include "core/exec_state.h"
 #include "platform/keyboard.h"
+#include "platform/terminal.h"
 #include "platform/text_screen.h"
 #include "runtime/console.h"
 #include "runtime/error_report.h"
@@ -196,6 +197,7 @@ void run_exit(int code) {
   if (video_pages_reset_hook) video_pages_reset_hook();
   console_flush();
   screen::flush();
+  term::reset_colors();
   keyboard_restore();
   std::fflush(nullptr);
   std::exit(code);
