@@ -257,6 +257,7 @@ void gen_call() {
 void gen_brace_list() {
   int32_t n = op_arg1;
   size_t L = operand_stack.size();
+  if (n < 0 || size_t(n) > L) internal_error("operand stack is empty");
   bool all_const = true;
   for (size_t k = L - size_t(n); k < L && all_const; ++k) {
     int32_t v;
