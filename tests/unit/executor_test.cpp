@@ -631,3 +631,47 @@ TEST(ExecLines, StartLineCountsAndRecordsTracedLines) {
   EXPECT_EQ(trace_ring[(trace_ring_next + kTraceRing - 1) % kTraceRing], counted);
   EXPECT_EQ(tpc, toplevel_routine->code + 4 * 6);
 }
+
+TEST(ExecFrames, RestorePrivatesSwapsActivationsBetweenTasks) {
+  // Routine p holds task 0's values; task 1 then task 0 make their activation visible.
+  Image img;
+  int32_t T = img.toplevel();
+  int32_t p = img.routine("p", TOK_PROC, 1);
+  int32_t a = img.var("a", 3, p), t = img.temp(p);
+  img.recs[size_t(p)].code.op({op::RETURNP, p});
+  img.recs[size_t(T)].code.op({op::CALL_BACK_RETURN});
+  img.load();
+  SymRec* r = img.rec(p);
+  auto set = [&](object av, object tv) {
+    img.rec(a)->obj = av;
+    img.rec(t)->obj = tv;
+  };
+  set(10, 11);
+  r->active_task = 0;
+  current_task = 1;
+  restore_privates(r);            // task 1 has no activation yet: empty slots
+  EXPECT_EQ(img.value(a), NOVALUE);
+  EXPECT_EQ(r->active_task, 1);
+  set(20, 21);
+  current_task = 2;
+  restore_privates(r);
+  set(30, 31);
+  current_task = 0;               // task 0's frame is the oldest, not at the head
+  restore_privates(r);
+  EXPECT_EQ(img.value(a), 10);
+  EXPECT_EQ(img.value(t), 11);
+  current_task = 1;
+  restore_privates(r);
+  EXPECT_EQ(img.value(a), 20);
+  EXPECT_EQ(img.value(t), 21);
+  restore_privates(r);            // already visible: nothing changes
+  EXPECT_EQ(img.value(a), 20);
+  current_task = 2;
+  restore_privates(r);
+  EXPECT_EQ(img.value(a), 30);
+  EXPECT_EQ(img.value(t), 31);
+  int frames = 0;
+  for (uint32_t f = r->saved_frames; f; f = load32(f + 4)) ++frames;
+  EXPECT_EQ(frames, 2);           // the activations of tasks 0 and 1
+  current_task = 0;
+}
