@@ -178,6 +178,9 @@ TEST(ProgramImage, ProfilingSettings) {
       {"with profile_time\n", 0, 1, 25000, 0},
       {"with profile_time 100.0\nwithout profile_time\n", 0, 1, 100, 0},
       {"with profile\nwith profile_time 7\n", 1, 0, 7, 1},
+      // Once the time profile is refused, a bad sample size is not an error.
+      {"with profile\nwith profile_time 0\n", 1, 0, 0, 1},
+      {"with profile\nwith profile_time 2.5\n", 1, 0, -1, 1},
       {"with profile_time 5\nwith profile\n", 0, 1, 5, 1},
       {"with 5.1\nwith profile\nwithout profile\n", 1, 0, 0, 0},
   };
