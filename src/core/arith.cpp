@@ -2,6 +2,7 @@
 #include "core/arith.h"
 
 #include <cmath>
+#include <vector>
 
 #include "core/compare.h"
 #include "core/opcodes.h"
@@ -249,6 +250,71 @@ object atom_op(int opcode, object a, object b) {
   }
 }
 
+// Element-wise operations walk nested sequences with an explicit stack of levels, so that
+// nesting depth costs no machine stack.
+namespace {
+struct Level {
+  object a, b;          // the operands of this level (b is 0 for single-operand operations)
+  uint32_t result;      // the result block being filled
+  int32_t i, n;         // elements done, elements in all
+  bool sa, sb;          // which operands are sequences
+};
+std::vector<Level> levels;   // shared; every walk works above the depth it started at
+}  // namespace
+
+static Level open_level(object a, object b) {
+  Level v{a, b, 0, 0, 0, IS_SEQ(a), IS_SEQ(b)};
+  if (v.sa && v.sb) {
+    int32_t la = SEQ_PTR(a)->length, lb = SEQ_PTR(b)->length;
+    if (la != lb) run_fatal("sequence lengths are not the same (%ld != %ld)", long(la), long(lb));
+    v.n = la;
+  } else {
+    v.n = v.sa ? SEQ_PTR(a)->length : SEQ_PTR(b)->length;
+  }
+  v.result = off_of(new_sequence(v.n));
+  return v;
+}
+
+// a op b (or op a when unary, b then being 0) where a or b is a sequence.
+static object elementwise(int opcode, object a, object b, bool unary) {
+  const OpForms& f = forms(opcode);
+  const size_t base = levels.size();
+  levels.push_back(open_level(a, b));
+  for (;;) {
+    Level& v = levels.back();
+    object* out = elems(at<SeqBlock>(v.result));
+    object x = 0, y = 0;
+    bool descend = false;
+    while (v.i < v.n) {
+      int32_t k = ++v.i;
+      x = v.sa ? elems(SEQ_PTR(v.a))[k] : v.a;
+      y = v.sb ? elems(SEQ_PTR(v.b))[k] : v.b;
+      if (IS_INT(x) && IS_INT(y)) {
+        out[k] = f.int_form(x, y);
+      } else if (!IS_SEQ(x) && !IS_SEQ(y)) {
+        if (unary) {
+          double d = DBL_PTR(x)->value;
+          out[k] = f.dbl_form(&d, &d);
+        } else {
+          out[k] = atom_op(opcode, x, y);
+        }
+      } else {
+        descend = true;
+        break;
+      }
+    }
+    if (descend) {
+      levels.push_back(open_level(x, y));
+      continue;
+    }
+    object done = make_sequence_ref(at<SeqBlock>(v.result));
+    levels.pop_back();
+    if (levels.size() == base) return done;
+    Level& parent = levels.back();
+    elems(at<SeqBlock>(parent.result))[parent.i] = done;
+  }
+}
+
 object unary_op_general(int opcode, object x) {
   const OpForms& f = forms(opcode);
   if (IS_INT(x)) return f.int_form(x, 0);
@@ -256,36 +322,12 @@ object unary_op_general(int opcode, object x) {
     double d = DBL_PTR(x)->value;
     return f.dbl_form(&d, &d);
   }
-  int32_t n = SEQ_PTR(x)->length;
-  SeqBlock* r = new_sequence(n);
-  object* out = elems(r);
-  for (int32_t i = 1; i <= n; ++i) {
-    object e = elems(SEQ_PTR(x))[i];     // re-read: the heap does not move, but stay safe
-    out[i] = IS_INT(e) ? f.int_form(e, 0) : unary_op_general(opcode, e);
-  }
-  return make_sequence_ref(r);
+  return elementwise(opcode, x, 0, true);
 }
 
 object binary_op_general(int opcode, object a, object b) {
-  bool sa = IS_SEQ(a), sb = IS_SEQ(b);
-  if (!sa && !sb) return atom_op(opcode, a, b);
-  const OpForms& f = forms(opcode);
-  int32_t n;
-  if (sa && sb) {
-    int32_t la = SEQ_PTR(a)->length, lb = SEQ_PTR(b)->length;
-    if (la != lb) run_fatal("sequence lengths are not the same (%ld != %ld)", long(la), long(lb));
-    n = la;
-  } else {
-    n = sa ? SEQ_PTR(a)->length : SEQ_PTR(b)->length;
-  }
-  SeqBlock* r = new_sequence(n);
-  object* out = elems(r);
-  for (int32_t i = 1; i <= n; ++i) {
-    object x = sa ? elems(SEQ_PTR(a))[i] : a;
-    object y = sb ? elems(SEQ_PTR(b))[i] : b;
-    out[i] = (IS_INT(x) && IS_INT(y)) ? f.int_form(x, y) : binary_op_general(opcode, x, y);
-  }
-  return make_sequence_ref(r);
+  if (!IS_SEQ(a) && !IS_SEQ(b)) return atom_op(opcode, a, b);
+  return elementwise(opcode, a, b, false);
 }
 
 object floor_div(object a, object b) {

@@ -139,6 +139,26 @@ TEST_F(Arith, ElementWiseOverSequences) {
   EXPECT_EQ(SEQ_PTR(r)->ref, 1);
 }
 
+// Nesting depth costs no machine stack: {{{...{1}...}}} 300000 levels deep.
+TEST_F(Arith, DeeplyNestedOperands) {
+  const int depth = 300000;
+  object x = S({1});
+  for (int k = 1; k < depth; ++k) x = S({x});
+  object sum = binary_op(op::PLUS, x, S({D(0.5)}));
+  object neg = unary_op(op::UMINUS, x);
+  int levels = 0;
+  object p = sum, q = neg;
+  while (IS_SEQ(p)) {
+    ++levels;
+    ASSERT_EQ(SEQ_PTR(p)->length, 1);
+    p = elems(SEQ_PTR(p))[1];
+    q = elems(SEQ_PTR(q))[1];
+  }
+  EXPECT_EQ(levels, depth);
+  EXPECT_EQ(show(p), "1.5");
+  EXPECT_EQ(show(q), "-1");
+}
+
 TEST_F(Arith, ElementWiseErrors) {
   EXPECT_FATAL(binary_op(op::PLUS, S({1, 2}), S({1, 2, 3})),
                "sequence lengths are not the same (2 != 3)");

@@ -38,4 +38,16 @@ TEST_F(Compare, OrderOfObjects) {
   EXPECT_EQ(compare(4, 4), 0);
 }
 
+TEST_F(Compare, DeeplyNestedSequences) {
+  object a = S({1}), b = S({1}), c = S({2});
+  for (int k = 0; k < 300000; ++k) {
+    a = S({a});
+    b = S({b});
+    c = S({c});
+  }
+  EXPECT_EQ(compare_objects(a, b), 0);
+  EXPECT_EQ(compare_objects(a, c), -1);
+  EXPECT_EQ(compare_objects(S({c, 0}), S({a})), 1);
+}
+
 }  // namespace
