@@ -37,8 +37,6 @@ bool colors_changed = false;
 int utf8_cache = -1;
 std::string out;
 
-FILE* screen_stream() { return screen_fd() == 1 ? stdout : stderr; }
-
 }  // namespace
 
 int screen_fd() {
@@ -98,11 +96,16 @@ void write(const char* s, size_t n) {
   if (out.size() > 8192) flush();
 }
 
+// Written straight to the descriptor: the program may have closed its stream.
 void flush() {
   if (out.empty()) return;
-  FILE* f = screen_stream();
-  std::fwrite(out.data(), 1, out.size(), f);
-  std::fflush(f);
+  int fd = screen_fd();
+  size_t done = 0;
+  while (fd >= 0 && done < out.size()) {
+    ssize_t n = ::write(fd, out.data() + done, out.size() - done);
+    if (n <= 0) break;
+    done += size_t(n);
+  }
   out.clear();
 }
 

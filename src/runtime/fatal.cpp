@@ -13,6 +13,7 @@
 #include "platform/text_screen.h"
 #include "runtime/console.h"
 #include "runtime/error_report.h"
+#include "runtime/file_table.h"
 #include "runtime/output.h"
 
 bool exiting_flag = false;
@@ -45,6 +46,11 @@ std::string chars_of(object x) {
     s.push_back(char(IS_INT(c) ? c : int32_t(int64_t(atom_value(c)))));
   }
   return s;
+}
+
+// Flushes a standard entry of the file table unless the program closed it.
+void flush_file(int n) {
+  if (file_table[n].fp) std::fflush(file_table[n].fp);
 }
 
 std::string subscript_text(object sub) {
@@ -81,7 +87,7 @@ void run_fatal(const char* fmt, ...) {
   } else {
     msg = n > 0 ? small : "";
   }
-  std::fflush(stdout);
+  flush_file(1);
   reporting = true;
   if (executing)
     write_traceback_report(msg.c_str(), nullptr);
@@ -93,7 +99,7 @@ void run_fatal(const char* fmt, ...) {
 }
 
 void run_type_check_failure(SymRec* var) {
-  std::fflush(stdout);
+  flush_file(1);
   write_traceback_report("", var);
   run_crash_routines();
   run_exit(1);
@@ -180,7 +186,7 @@ void run_exit(int code) {
   if (trace_screen_showing && restore_screen_hook) restore_screen_hook();
   if (mouse_reset_hook) mouse_reset_hook();
   if (!warning_texts.empty()) {
-    std::fflush(stdout);
+    flush_file(1);
     text_output(2, "\n");
     int shown = 0;
     for (const char* w : warning_texts) {
@@ -188,7 +194,7 @@ void run_exit(int code) {
       if (++shown % 20 == 0) {
         text_output(2, "\nPress Enter to continue, q to quit\n");
         console_flush();
-        std::fflush(stderr);
+        flush_file(2);
         if (std::getc(stdin) == 'q') break;
       }
     }

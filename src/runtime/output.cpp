@@ -71,7 +71,10 @@ void text_output(int dest, const char* text) {
       if (con_file_opened) restore_program_screen();
       break;
   }
-  if (dest >= 0 && dest < kMaxFiles && file_table[dest].fp) std::fputs(text, file_table[dest].fp);
+  if (dest < 0 || dest >= kMaxFiles || !file_table[dest].fp) return;
+  // Standard error shows after what standard output already holds (both may be one file).
+  if (dest == 2 && file_table[1].fp) std::fflush(file_table[1].fp);
+  std::fputs(text, file_table[dest].fp);
 }
 
 int int_text(int32_t v, char* out) {

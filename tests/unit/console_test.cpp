@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/alloc.h"
+#include "platform/terminal.h"
 #include "platform/text_screen.h"
 #include "runtime/console.h"
 
@@ -84,6 +85,21 @@ TEST_F(Console, BatchDefersScreenOutputToItsEnd) {
   EXPECT_EQ(c, 2);
   EXPECT_EQ(row_text(1), "abcde");
   EXPECT_EQ(row_text(2), "f");
+}
+
+TEST(Terminal, CodePage866ShownAsUtf8) {
+  struct {
+    uint8_t c;
+    const char* utf8;
+  } cases[] = {
+      {'A', "A"}, {0x80, "\xD0\x90"}, {0xAF, "\xD0\xBF"}, {0xE0, "\xD1\x80"},
+      {0xF1, "\xD1\x91"}, {0xB0, "\xE2\x96\x91"}, {0xFC, "\xE2\x84\x96"}, {0xFF, "\xC2\xA0"},
+  };
+  for (auto& c : cases) {
+    char out[4];
+    int n = term::cp866_to_utf8(c.c, out);
+    EXPECT_EQ(std::string(out, size_t(n)), c.utf8) << int(c.c);
+  }
 }
 
 }  // namespace
