@@ -4,6 +4,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "compiler/declarations.h"
 #include "compiler/emitter.h"
 #include "compiler/frontend.h"
@@ -26,7 +28,8 @@ inline std::string compile(const std::string& text) {
   source_files_reset();
   source_lines_reset();
   warning_list.clear();
-  const std::string path = testing::TempDir() + "emitter_case.tx";
+  // One file per process: test processes may run side by side.
+  const std::string path = testing::TempDir() + "emitter_case" + std::to_string(getpid()) + ".tx";
   std::ofstream(path, std::ios::binary) << text;
   file_name.push_back(path);
   src_file = std::fopen(path.c_str(), "rb");
