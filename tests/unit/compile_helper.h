@@ -44,6 +44,7 @@ inline std::string compile(const std::string& text) {
   stdout = out;
   dump_program_il();
   stdout = saved;
+  std::remove(path.c_str());
   std::rewind(out);
   std::string s;
   char buf[4096];
