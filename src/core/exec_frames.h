@@ -16,6 +16,10 @@ void build_frame_maps();
 // Frame maps indexed by symbol index.
 extern const FrameMap* frame_maps;
 inline const FrameMap& frame_map(const SymRec* r) { return frame_maps[sym_index(r)]; }
+// The same with the linear-memory base already in a register.
+inline const FrameMap& frame_map(const uint8_t* B, const SymRec* r) {
+  return frame_maps[(uint32_t(reinterpret_cast<const uint8_t*>(r) - B) - sym_block) / 52u];
+}
 
 // Saved frames: word 0 owning task, word 1 next frame (offset), then the values. Frames of
 // up to kPooledSizes - 1 values are recycled per size.
@@ -47,7 +51,7 @@ inline void free_frame(uint32_t frame, int32_t values) {
 // B is the linear-memory base (kept in a register by the caller).
 template <class ArgFn>
 __attribute__((always_inline)) inline void pass_arguments(uint8_t* const B, SymRec* r, ArgFn arg) {
-  const FrameMap& fm = frame_map(r);
+  const FrameMap& fm = frame_map(B, r);
   const uint32_t* slots = fm.slots;
   const int32_t n = r->num_args, count = fm.count;
   auto slot = [B, slots](int32_t k) { return reinterpret_cast<object*>(B + slots[k]); };
@@ -58,7 +62,13 @@ __attribute__((always_inline)) inline void pass_arguments(uint8_t* const B, SymR
       *slot(k) = x;
     }
   } else {
-    uint32_t f = alloc_frame(count);
+    uint32_t f;
+    if (count < kPooledSizes && frame_pool[count]) {
+      f = frame_pool[count];
+      frame_pool[count] = *reinterpret_cast<uint32_t*>(B + f);
+    } else {
+      f = alloc_frame_slow(count);
+    }
     uint32_t* fw = reinterpret_cast<uint32_t*>(B + f);
     fw[0] = uint32_t(r->active_task);
     fw[1] = r->saved_frames;
@@ -82,13 +92,13 @@ __attribute__((always_inline)) inline void pass_arguments(uint8_t* const B, SymR
 
 // Releases every slot value of r, leaves them NOVALUE and marks r inactive.
 __attribute__((always_inline)) inline void release_privates(uint8_t* const B, SymRec* r) {
-  const FrameMap& fm = frame_map(r);
+  const FrameMap& fm = frame_map(B, r);
   const uint32_t* slots = fm.slots;
   for (int32_t k = 0, count = fm.count; k < count; ++k) {
     object* sl = reinterpret_cast<object*>(B + slots[k]);
     object x = *sl;
     *sl = NOVALUE;
-    if (IS_REF(x) && --REF_COUNT(x) == 0) free_object(x);
+    if (IS_REF(x) && --*reinterpret_cast<int32_t*>(B + (uint32_t(x) << 3) + 8) == 0) free_object(x);
   }
   r->active_task = -1;
 }
@@ -100,7 +110,7 @@ __attribute__((always_inline)) inline void restore_privates_fast(uint8_t* const 
   if (r->active_task == current_task) return;
   uint32_t f = r->saved_frames;
   if (r->active_task == -1 && f && int32_t(*reinterpret_cast<uint32_t*>(B + f)) == current_task) {
-    const FrameMap& fm = frame_map(r);
+    const FrameMap& fm = frame_map(B, r);
     const uint32_t* slots = fm.slots;
     const object* fv = reinterpret_cast<const object*>(B + f + 8);
     r->saved_frames = reinterpret_cast<uint32_t*>(B + f)[1];

@@ -802,10 +802,11 @@ op_PROC: {
   if (cs_top >= cs_limit) grow_call_stack();
   const int32_t* args = pc + 2;
   pass_arguments(B, r, [args, B](int32_t k) { return *reinterpret_cast<object*>(B + uint32_t(args[k])); });
-  uint32_t* top = cs_word(cs_top);
+  const uint32_t sp = cs_top;
+  uint32_t* top = reinterpret_cast<uint32_t*>(B + sp);
   top[0] = PC_OFF() + 4 * uint32_t(2 + r->num_args + (r->token != TOK_PROC ? 1 : 0));
-  top[1] = off_of(r);
-  cs_top += 8;
+  top[1] = W(1);
+  cs_top = sp + 8;
   pc = CODE(r->code);
   DISPATCH();
 }
@@ -820,12 +821,13 @@ do_return: {
   SymRec* r = SYM(1);
   SET_TPC();
   if (cs_bottom + 12 < cs_top) {
-    const uint32_t ret = *cs_word(cs_top - 8);
-    SymRec* caller = reinterpret_cast<SymRec*>(B + *cs_word(cs_top - 12));
+    const uint32_t* top = reinterpret_cast<const uint32_t*>(B + cs_top);
+    const uint32_t ret = top[-2];
+    SymRec* caller = reinterpret_cast<SymRec*>(B + top[-3]);
     const uint32_t f = r->saved_frames;
     if (caller == r && f && int32_t(*reinterpret_cast<uint32_t*>(B + f)) == current_task) {
       // A recursive return: the caller's values come back from its frame while ours go.
-      const FrameMap& fm = frame_map(r);
+      const FrameMap& fm = frame_map(B, r);
       const uint32_t* slots = fm.slots;
       const object* fv = reinterpret_cast<const object*>(B + f + 8);
       r->saved_frames = reinterpret_cast<uint32_t*>(B + f)[1];
@@ -833,9 +835,15 @@ do_return: {
         object* sl = reinterpret_cast<object*>(B + slots[k]);
         object old = *sl;
         *sl = fv[k];
-        release(old);
+        if (IS_REF(old) && --*reinterpret_cast<int32_t*>(B + (uint32_t(old) << 3) + 8) == 0)
+          free_object(old);
       }
-      free_frame(f, fm.count);
+      if (fm.count < kPooledSizes) {
+        *reinterpret_cast<uint32_t*>(B + f) = frame_pool[fm.count];
+        frame_pool[fm.count] = f;
+      } else {
+        free_frame_slow(f);
+      }
     } else {
       release_privates(B, r);
       restore_privates_fast(B, caller);
