@@ -29,6 +29,10 @@ import time
 
 REPORTS = ["tx.err", "tx.pro", "ctrace.out", "tx_crash.err"]
 
+# TX_GOLDEN_WRAPPER runs every case under a checker, e.g. "valgrind -q --error-exitcode=99";
+# the checker's own exit status then shows as a wrong exit status.
+WRAPPER = os.environ.get("TX_GOLDEN_WRAPPER", "").split()
+
 
 def read(path, default=b""):
     try:
@@ -85,8 +89,9 @@ def capture(tx, folder, name):
                 p = interrupted_run([tx] + opts + main_word + args, work, env,
                                     float(read(base + ".sigint").strip() or b"0.5"))
             else:
-                p = subprocess.run([tx] + opts + main_word + args, cwd=work,
-                                   input=read(base + ".in"), capture_output=True, timeout=60, env=env)
+                p = subprocess.run(WRAPPER + [tx] + opts + main_word + args, cwd=work,
+                                   input=read(base + ".in"), capture_output=True,
+                                   timeout=600 if WRAPPER else 60, env=env)
         except subprocess.TimeoutExpired:
             return None
         result = {"stdout": p.stdout, "stderr": p.stderr, "status": p.returncode, "written": {}}

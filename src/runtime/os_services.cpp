@@ -120,15 +120,36 @@ void check_command(object command, object mode, const char* name) {
   restore_screen();
 }
 
+// The executable a command word names: itself when it holds a '/', else found on PATH.
+std::string find_program(const std::string& word) {
+  if (word.find('/') != std::string::npos) return access(word.c_str(), X_OK) == 0 ? word : "";
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    std::string full = (dir.empty() ? "." : dir) + "/" + word;
+    struct stat st;
+    if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(full.c_str(), X_OK) == 0)
+      return full;
+    start = end + 1;
+  }
+  return "";
+}
+
 int run_program(const std::vector<std::string>& words) {
   if (words.empty()) return -1;
   std::fflush(nullptr);
   std::vector<char*> argv;
   for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
   argv.push_back(nullptr);
+  // A program that cannot be found or started gives -1, as a failed spawn does.
+  std::string program = find_program(words[0]);
+  if (program.empty()) return -1;
   pid_t pid;
-  // A program that cannot be started gives -1, as a failed spawn does.
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
