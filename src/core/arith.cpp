@@ -4,7 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#include "core/compare.h"
 #include "core/opcodes.h"
 #include "core/random.h"
 #include "runtime/fatal.h"
