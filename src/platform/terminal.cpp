@@ -133,6 +133,18 @@ void set_background(int bg) {
   if (screen_fd() >= 0) out.append(b, size_t(n));
 }
 
+void show_cursor(bool on) {
+  if (screen_fd() >= 0) out.append(on ? "\033[?25h" : "\033[?25l");
+}
+
+void scroll_region(int top, int bottom, int n) {
+  if (screen_fd() < 0 || n == 0) return;
+  char b[48];
+  int k = std::snprintf(b, sizeof b, "\0337\033[%d;%dr\033[%d%c\033[r\0338", top, bottom,
+                        n > 0 ? n : -n, n > 0 ? 'S' : 'T');
+  out.append(b, size_t(k));
+}
+
 void reset_colors() {
   if (!colors_changed || screen_fd() < 0) return;
   out.append("\033[0m");

@@ -26,6 +26,10 @@ void move_cursor(int row, int col);
 void clear();
 void set_color(int fg);
 void set_background(int bg);
+// Shows or hides the cursor.
+void show_cursor(bool on);
+// Scrolls rows top..bottom up by n lines (down when n < 0).
+void scroll_region(int top, int bottom, int n);
 // Puts the terminal's colours back to its defaults when a colour was set (at exit).
 void reset_colors();
 

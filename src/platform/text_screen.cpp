@@ -128,6 +128,39 @@ void set_background_color(int c) {
   term::set_background(bg);
 }
 
+void set_cursor_shape(int shape) { term::show_cursor((shape & 0x2000) == 0); }
+
+void scroll(int amount, int top, int bottom) {
+  init();
+  if (top < 1) top = 1;
+  if (bottom > n_rows) bottom = n_rows;
+  if (top > bottom || amount == 0) return;
+  int height = bottom - top + 1;
+  int n = amount < 0 ? -amount : amount;
+  if (n > height) n = height;
+  if (lm::base) {
+    if (amount > 0) {
+      for (int r = top; r + n <= bottom; r++)
+        for (int c = 1; c <= n_cols; c++) {
+          uint8_t* d = cell(r, c);
+          uint8_t* s = cell(r + n, c);
+          if (d && s) d[0] = s[0], d[1] = s[1];
+        }
+      for (int r = bottom - n + 1; r <= bottom; r++) blank_row(r);
+    } else {
+      for (int r = bottom; r - n >= top; r--)
+        for (int c = 1; c <= n_cols; c++) {
+          uint8_t* d = cell(r, c);
+          uint8_t* s = cell(r - n, c);
+          if (d && s) d[0] = s[0], d[1] = s[1];
+        }
+      for (int r = top; r < top + n; r++) blank_row(r);
+    }
+  }
+  term::scroll_region(top, bottom, amount > 0 ? n : -n);
+  term::move_cursor(cur_row, cur_col);
+}
+
 void flush() { term::flush(); }
 
 }  // namespace screen

@@ -31,6 +31,12 @@ bool wrap();
 void set_text_color(int c);                   // 0..15
 int text_color();
 void set_background_color(int c);             // 0..15
+// Cursor shape word: bit 13 set hides the cursor.
+void set_cursor_shape(int shape);
+// Scrolls rows top..bottom (1-based) up by amount lines (down when negative); the rows
+// that come in are blank. |amount| beyond the window's height clears it.
+void scroll(int amount, int top, int bottom);
+
 // Hands everything written so far to the terminal.
 void flush();
 

@@ -2,8 +2,10 @@
 #include "runtime/console.h"
 
 #include <cstdlib>
+#include <initializer_list>
 
 #include "platform/text_screen.h"
+#include "runtime/fatal.h"
 
 namespace {
 
@@ -102,4 +104,63 @@ void console_set_color(int color) {
   start();
   if (count > 0) hand_over(start_col + count);
   screen::set_text_color(color);
+}
+
+namespace {
+
+object element(object s, int i) {
+  if (!IS_SEQ(s) || i > SEQ_PTR(s)->length) return 0;
+  return elems(SEQ_PTR(s))[i];
+}
+
+object int_list(std::initializer_list<int32_t> xs) {
+  SeqBlock* s = new_sequence(int32_t(xs.size()));
+  int32_t i = 1;
+  for (int32_t x : xs) elems(s)[i++] = x;
+  return make_sequence_ref(s);
+}
+
+}  // namespace
+
+object screen_service(int code, object arg) {
+  if (trace_screen_showing && restore_screen_hook) restore_screen_hook();
+  switch (code) {
+    case 6:
+      screen::set_cursor_shape(get_int(arg));
+      break;
+    case 7:
+      console_flush();
+      console_set_wrap(get_int(arg) != 0);
+      break;
+    case 8:
+      console_flush();
+      screen::scroll(get_int(element(arg, 1)), get_int(element(arg, 2)), get_int(element(arg, 3)));
+      break;
+    case 9:
+      console_set_color(get_int(arg));
+      break;
+    case 10: {
+      int c = get_int(arg);
+      if (c >= 0 && c <= 15) {
+        console_flush();
+        screen::set_background_color(c);
+      }
+      break;
+    }
+    case 12:
+      return screen::rows();
+    case 13:
+      return int_list({screen::color_display() ? 1 : 0, 3, screen::rows(), screen::cols(), 0, 0,
+                       16, 1});
+    case 25: {
+      console_flush();
+      int r, c;
+      screen::get_position(r, c);
+      return int_list({r, c});
+    }
+    default:
+      run_fatal("machine_proc/func(%d,...) not supported", code);
+  }
+  screen::flush();
+  return 1;
 }

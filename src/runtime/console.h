@@ -2,6 +2,7 @@
 // a line buffer, expands tabs, wraps or cuts long lines and batches output so that a
 // whole print reaches the screen in one go.
 #pragma once
+#include "core/object.h"
 
 // Writes a zero-terminated text at the cursor.
 void console_write(const char* text);
@@ -24,3 +25,9 @@ int console_column();
 
 // Writes in a colour: flushes what is buffered, then switches the screen's text colour.
 void console_set_color(int color);
+
+// The text-screen codes of machine_proc/machine_func: 6 cursor shape, 7 line wrap,
+// 8 scroll {amount, top, bottom}, 9 text colour, 10 background colour (0..15, others
+// ignored), 12 text rows (the rows in effect), 13 video configuration {colour display, mode,
+// rows, columns, x pixels, y pixels, colours, pages}, 25 cursor position {row, column}.
+object screen_service(int code, object arg);

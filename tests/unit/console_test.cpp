@@ -87,6 +87,39 @@ TEST_F(Console, BatchDefersScreenOutputToItsEnd) {
   EXPECT_EQ(row_text(2), "f");
 }
 
+TEST_F(Console, ScrollMovesAWindowOfRows) {
+  console_write("1\n2\n3\n4\n5\n");
+  screen::scroll(2, 2, 4);
+  EXPECT_EQ(row_text(1), "1");
+  EXPECT_EQ(row_text(2), "4");
+  EXPECT_EQ(row_text(3), "");
+  EXPECT_EQ(row_text(4), "");
+  EXPECT_EQ(row_text(5), "5");
+  screen::scroll(-1, 1, 2);
+  EXPECT_EQ(row_text(1), "");
+  EXPECT_EQ(row_text(2), "1");
+  screen::scroll(9, 1, 5);   // more than the window holds: the window is cleared
+  for (int r = 1; r <= 5; r++) EXPECT_EQ(row_text(r), "");
+}
+
+TEST_F(Console, MachineScreenCodes) {
+  console_write("abc");
+  object pos = screen_service(25, 0);
+  EXPECT_EQ(elems(SEQ_PTR(pos))[1], 1);
+  EXPECT_EQ(elems(SEQ_PTR(pos))[2], 4);
+  object cfg = screen_service(13, 0);
+  ASSERT_EQ(SEQ_PTR(cfg)->length, 8);
+  EXPECT_EQ(elems(SEQ_PTR(cfg))[3], screen::rows());
+  EXPECT_EQ(elems(SEQ_PTR(cfg))[4], screen::cols());
+  EXPECT_EQ(screen_service(12, 50), screen::rows());
+  EXPECT_EQ(screen_service(7, 0), 1);
+  EXPECT_FALSE(console_wrap());
+  EXPECT_EQ(screen_service(10, 16), 1);   // not a colour: nothing changes
+  EXPECT_EQ(screen_service(9, 14), 1);
+  EXPECT_EQ(screen::text_color(), 14);
+  screen_service(9, 7);
+}
+
 TEST(Terminal, CodePage866ShownAsUtf8) {
   struct {
     uint8_t c;
