@@ -9,6 +9,8 @@
 
 #include "core/alloc.h"
 #include "core/exec_services.h"
+#include "core/exec_state.h"
+#include "runtime/fatal.h"
 #include "core/object.h"
 #include "runtime/file_io.h"
 #include "runtime/file_table.h"
@@ -32,6 +34,8 @@ class FileServices : public ::testing::Test {
  protected:
   void SetUp() override {
     alloc_init();
+    // Earlier tests may leave an executor behind; errors here take the simple report.
+    executing = false;
     file_table_init();
     char tmpl[] = "/tmp/tx-files-XXXXXX";
     dir = mkdtemp(tmpl);
