@@ -179,6 +179,14 @@ void flush_caches() {
   cache_count = 0;
 }
 
+uint64_t live_blocks() {
+  uint64_t cached = 0;
+  for (uint32_t p = dbl_cache; p; p = link(p)) ++cached;
+  for (uint32_t h : class_head)
+    for (uint32_t p = h; p; p = link(p)) ++cached;
+  return heap_stats().used_blocks - cached;
+}
+
 void alloc_state::dealloc_slow(uint32_t p) {
   if (!p) return;
   uint32_t size = heap_size(p);

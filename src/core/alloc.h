@@ -51,6 +51,10 @@ inline int size_class(uint32_t n) { return alloc_state::class_map[(n + 7) >> 3];
 // Empties every class list and the double cache into the heap.
 void flush_caches();
 
+// Blocks handed out and not yet given back (heap blocks minus cached ones). Tests compare
+// it before and after an operation to find leaks and double frees.
+uint64_t live_blocks();
+
 #ifndef TX_ALLOC_DEBUG
 inline uint32_t alloc(uint32_t n) {
   using namespace alloc_state;

@@ -109,6 +109,7 @@ TEST_F(ObjectTest, FreshSequenceLayout) {
 }
 
 TEST_F(ObjectTest, CopyOnWriteLeavesTheOtherHolderAlone) {
+  const uint64_t live = live_blocks();
   object inner = new_string("x");
   object d = new_double(2.5);
   object a = seq_of({1, inner, d});
@@ -128,6 +129,7 @@ TEST_F(ObjectTest, CopyOnWriteLeavesTheOtherHolderAlone) {
   EXPECT_EQ(SEQ_PTR(inner)->ref, 1);
   EXPECT_EQ(DBL_PTR(d)->ref, 1);
   release(a);
+  EXPECT_EQ(live_blocks(), live);
 }
 
 TEST_F(ObjectTest, AssigningAVariableToItselfIsSafe) {
@@ -213,6 +215,7 @@ TEST_F(ObjectTest, AppendAndPrependCopiesLeaveSlack) {
 }
 
 TEST_F(ObjectTest, ConcatInPlaceAndCopy) {
+  const uint64_t live = live_blocks();
   object a = new_string("0123456789abcdefghijklmnopqrstuv");   // 32 long
   object b = new_string("XYZ");
   EXPECT_TRUE(concat_in_place_ok(a, b));
@@ -232,12 +235,14 @@ TEST_F(ObjectTest, ConcatInPlaceAndCopy) {
   EXPECT_EQ(elems(SEQ_PTR(c))[4], '0');
   EXPECT_EQ(elems(SEQ_PTR(c))[74], NOVALUE);
   release(a), release(b), release(c);
+  EXPECT_EQ(live_blocks(), live);
 }
 
 TEST_F(ObjectTest, FreeingDeepNestingNeedsNoStack) {
   // Every level is {child, shared, 2.5}: the walk must come back to each parent at the
   // right position to release the elements after the child.
   constexpr int kDepth = 100000;
+  const uint64_t live = live_blocks();
   object shared = new_string("shared");
   object x = new_double(0.5);
   for (int i = 0; i < kDepth; ++i) {
@@ -251,6 +256,7 @@ TEST_F(ObjectTest, FreeingDeepNestingNeedsNoStack) {
   // Every freed sequence block and every double went to a cache.
   EXPECT_EQ(alloc_state::cache_count - before, 2 * kDepth + kDepth + 1);
   release(shared);
+  EXPECT_EQ(live_blocks(), live);
 }
 
 TEST_F(ObjectTest, FillRepeatCountsOnce) {
