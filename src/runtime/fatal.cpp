@@ -17,6 +17,7 @@
 #include "runtime/output.h"
 
 bool exiting_flag = false;
+bool traceback_flag = false;
 const char* type_check_prefix = "\ntype_check failure, ";
 bool trace_screen_showing = false;
 void (*restore_screen_hook)() = nullptr;
@@ -89,7 +90,7 @@ void run_fatal(const char* fmt, ...) {
   }
   flush_file(1);
   reporting = true;
-  if (executing)
+  if (executing || traceback_flag)
     write_traceback_report(msg.c_str(), nullptr);
   else
     write_simple_report(msg.c_str());
@@ -182,6 +183,7 @@ const char* last_trace_file_line() { return last_trace_line_set ? last_trace_lin
 void run_exit(int code) {
   exiting_flag = true;
   executing = false;
+  traceback_flag = false;
   if (clock_restore_hook) clock_restore_hook();
   if (trace_screen_showing && restore_screen_hook) restore_screen_hook();
   if (mouse_reset_hook) mouse_reset_hook();

@@ -18,6 +18,10 @@
 // type_check_prefix, the variable's name and its value.
 [[noreturn]] void run_type_check_failure(SymRec* var);
 
+// The traceback report is chosen while the executor runs (`executing`) or while this flag is
+// set; run_exit clears both.
+extern bool traceback_flag;
+
 // Set on every path into run_exit; call-backs into the program return 0 while set.
 extern bool exiting_flag;
 
