@@ -10,6 +10,7 @@
 #include "core/heap.h"
 #include "core/linear_memory.h"
 #include "core/random.h"
+#include "runtime/console.h"
 #include "runtime/fatal.h"
 #include "runtime/file_io.h"
 #include "runtime/os_services.h"
@@ -105,6 +106,8 @@ object machine_func(object code, object x) {
   }
   if (c < 0 || c > kLastCode) run_fatal("machine_proc/func(%d,...) not supported", c);
   switch (c) {
+    case 6: case 7: case 8: case 9: case 10: case 12: case 13: case 25:
+      return screen_service(c, x);
     case 16: return mem_alloc(x);
     case 17: mem_free(x); return 1;
     case 19: return file_seek(x);
