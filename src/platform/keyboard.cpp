@@ -12,6 +12,7 @@
 #include <string>
 
 #include "driver/cp866.h"
+#include "platform/terminal.h"
 
 namespace {
 
@@ -69,18 +70,6 @@ int escape_key() {
   return 27;
 }
 
-bool utf8_terminal() {
-  static int known = -1;
-  if (known < 0) {
-    const char* v = std::getenv("LC_ALL");
-    if (!v || !*v) v = std::getenv("LC_CTYPE");
-    if (!v || !*v) v = std::getenv("LANG");
-    known = v && (std::strstr(v, "UTF-8") || std::strstr(v, "utf8") || std::strstr(v, "UTF8") ||
-                  std::strstr(v, "utf-8"));
-  }
-  return known == 1;
-}
-
 // A multi-byte UTF-8 character typed at the terminal, as its code page 866 byte.
 int utf8_key(int first) {
   int more = (first & 0xE0) == 0xC0 ? 1 : (first & 0xF0) == 0xE0 ? 2 : (first & 0xF8) == 0xF0 ? 3 : 0;
@@ -108,7 +97,7 @@ int read_key(bool wait) {
   if (c >= 0) {
     if (c == 27) c = escape_key();
     else if (c == 127) c = 8;                          // the backspace key
-    else if (c >= 0x80 && utf8_terminal()) c = utf8_key(c);
+    else if (c >= 0x80 && term::utf8()) c = utf8_key(c);
   }
   keyboard_restore();
   return c;

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "core/exec_services.h"
+#include "driver/cp866.h"
+#include "platform/terminal.h"
 #include "runtime/fatal.h"
 #include "runtime/file_table.h"
 #include "runtime/seq_text.h"
@@ -62,6 +64,30 @@ bool lock_range(object range, const char* message, off_t& start, off_t& len) {
   return true;
 }
 
+// A byte from a stream; typed at a UTF-8 terminal, a multi-byte character arrives as its
+// code page 866 byte (characters it lacks arrive unchanged, byte by byte).
+int read_byte(int fn, FILE* f) {
+  static std::string pending;
+  if (fn == 0 && !pending.empty()) {
+    int c = (unsigned char)pending[0];
+    pending.erase(0, 1);
+    return c;
+  }
+  int c = std::getc(f);
+  if (fn != 0 || c < 0xC0 || c == EOF || !stdin_is_console || !term::utf8()) return c;
+  int more = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
+  std::string seq(1, char(c));
+  for (int i = 0; i < more; ++i) {
+    int d = std::getc(f);
+    if (d == EOF) break;
+    seq.push_back(char(d));
+  }
+  std::string out;
+  if (utf8_to_cp866(seq, out) && out.size() == 1) return (unsigned char)out[0];
+  pending = seq.substr(1);
+  return c;
+}
+
 }  // namespace
 
 object file_open(object name, object mode) {
@@ -107,7 +133,7 @@ object file_getc(object fn) {
   int n = file_for_input(fn);
   restore_screen_for_console(n);
   if (n == 0) std::fflush(stdout);          // a prompt written before reading shows first
-  int c = std::getc(file_table[n].fp);
+  int c = read_byte(n, file_table[n].fp);
   return c == EOF ? -1 : c;
 }
 
@@ -116,14 +142,14 @@ object file_gets(object fn) {
   restore_screen_for_console(n);
   if (n == 0) std::fflush(stdout);
   FILE* f = file_table[n].fp;
-  int c = std::getc(f);
+  int c = read_byte(n, f);
   if (c == EOF) return -1;
   std::string line;
   line.reserve(1040);
   while (c != EOF) {
     line.push_back(char(c));
     if (c == '\n') break;
-    c = std::getc(f);
+    c = read_byte(n, f);
   }
   return bytes_to_seq(line);
 }
