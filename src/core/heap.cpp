@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 
 #include "core/linear_memory.h"
@@ -183,7 +184,11 @@ void Heap::free(uint32_t p) {
   if (!p) return;
   uint64_t c = p - 8;
   if (!in_use(c)) {
+    // A double free: the block is already back in the heap.
     std::fprintf(stderr, "heap: free of a block that is not in use (%#x)\n", p);
+#ifdef TX_ALLOC_DEBUG
+    std::abort();
+#endif
     return;
   }
   uint32_t size = chunk_size(c);
