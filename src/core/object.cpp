@@ -1,6 +1,7 @@
 // Value-model operations: constructors, conversions, copy-on-write, growth and freeing.
 #include "core/object.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -141,15 +142,24 @@ object prepend_copy(object s, object x) {
   return make_sequence_ref(b);
 }
 
+// The same layout as appending b's elements one by one: the spare slots are filled in
+// runs and the block grows by a quarter each time they run out.
 void concat_in_place(object& slot, object b) {
   const bool same = b == slot;
   const int32_t nb = SEQ_PTR(b)->length;
   if (int64_t(SEQ_PTR(slot)->length) + nb > MAX_SEQ_LEN) out_of_memory();
-  for (int32_t j = 1; j <= nb; ++j) {
-    // b's block is read afresh each time: it is the growing block itself when same.
-    object x = elems(SEQ_PTR(same ? slot : b))[j];
-    if (IS_REF(x)) ++REF_COUNT(x);
-    append_in_place(slot, x);
+  for (int32_t j = 1; j <= nb;) {
+    SeqBlock* s = SEQ_PTR(slot);
+    if (s->postfill == 0) s = grow_for_append(slot);
+    const int32_t run = std::min(s->postfill, nb - j + 1);
+    // b's block is read afresh after every growth: it is the growing block itself when same.
+    const object* src = elems(SEQ_PTR(same ? slot : b)) + j - 1;
+    object* e = elems(s);
+    copy_elements_counted(e + s->length, src, run);
+    s->length += run;
+    s->postfill -= run;
+    e[s->length + 1] = NOVALUE;
+    j += run;
   }
 }
 
