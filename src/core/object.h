@@ -188,6 +188,19 @@ inline void copy_elements_counted(object* dst, const object* src, int32_t n) {
   }
 }
 
+// Stores a fresh double result into *slot. When the slot's old value is a double that no
+// one else holds, its block takes the new value in place: no allocation and no free.
+// (The operands must have been read already; they may be that very block.)
+inline void store_double(object* slot, double d) {
+  object old = *slot;
+  if (IS_DBL(old) && DBL_PTR(old)->ref == 1) {
+    DBL_PTR(old)->value = d;
+    return;
+  }
+  *slot = new_double(d);
+  release(old);
+}
+
 // Stores x into *slot by the counting rule: add_ref the new value, store, release the old.
 inline void assign_slot(object* slot, object x) {
   add_ref(x);

@@ -259,6 +259,25 @@ TEST_F(ObjectTest, FreeingDeepNestingNeedsNoStack) {
   EXPECT_EQ(live_blocks(), live);
 }
 
+TEST_F(ObjectTest, StoreDoubleReusesOnlyAPrivateBlock) {
+  object v = new_double(1.0);
+  const object block = v;
+  store_double(&v, 2.5);                    // private: same block, new value
+  EXPECT_EQ(v, block);
+  EXPECT_EQ(DBL_PTR(v)->value, 2.5);
+  object other = v;                         // now shared
+  add_ref(other);
+  store_double(&v, 3.5);
+  EXPECT_NE(v, block);
+  EXPECT_EQ(DBL_PTR(other)->value, 2.5);
+  EXPECT_EQ(DBL_PTR(other)->ref, 1);
+  EXPECT_EQ(DBL_PTR(v)->value, 3.5);
+  object s = 7;
+  store_double(&s, 0.5);                    // an integer slot gets a fresh double
+  EXPECT_TRUE(IS_DBL(s));
+  release(v), release(other), release(s);
+}
+
 TEST_F(ObjectTest, FillRepeatCountsOnce) {
   object s = new_string("r");
   object slots[5];
