@@ -69,11 +69,10 @@ void release_pages(uint64_t lo, uint64_t hi) {
   hi &= ~(kPage - 1);
   if (hi > lo) madvise(lm::base + lo, hi - lo, MADV_DONTNEED);
 }
+}  // namespace
 
 // The word at top + 4 always holds the size of the chunk below top, so a chunk made at top
 // finds its previous size already in place.
-}  // namespace
-
 inline void Heap::set_next_prev(uint64_t c, uint32_t size) {
   if (c + size <= top) prev_size(c + size) = size;
 }
