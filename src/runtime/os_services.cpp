@@ -188,8 +188,13 @@ object dir_listing(object name) {
   std::string dir = path, pattern;
   if (wild) {
     size_t k = path.rfind('/');
-    dir = k == std::string::npos ? "." : (k == 0 ? "/" : path.substr(0, k));
-    pattern = path.substr(k == std::string::npos ? 0 : k + 1);
+    if (k == std::string::npos) {
+      dir = ".";
+      pattern = path;
+    } else {
+      dir.assign(path, 0, k ? k : 1);
+      pattern.assign(path, k + 1, std::string::npos);
+    }
   }
   if (dir.empty()) dir = ".";
   DIR* d = opendir(dir.c_str());

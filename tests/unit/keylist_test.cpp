@@ -75,7 +75,9 @@ TEST(Keylist, SelectedRows) {
     EXPECT_EQ(k.opcode, r.opcode) << r.name;
     EXPECT_EQ(k.num_args, r.num_args) << r.name;
     EXPECT_EQ(k.effect, r.effect) << r.name;
-    if (r.op_name) EXPECT_STREQ(op_info[k.opcode].name, r.op_name);
+    if (r.op_name) {
+      EXPECT_STREQ(op_info[k.opcode].name, r.op_name);
+    }
   }
   // The two-byte name codes 195..255 index rows 49..109.
   EXPECT_EQ(keylist[195 - 146].name, "length");
