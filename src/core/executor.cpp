@@ -3,6 +3,8 @@
 // one add. Integer cases are done inline; everything else goes to the general routines.
 #include "core/executor.h"
 
+#include <cstring>
+
 #include "core/arith.h"
 #include "core/call_stack.h"
 #include "core/compare.h"
@@ -171,6 +173,21 @@ void execute(uint32_t start) {
     release(o_);                 \
   } while (0)
 
+// Stores a double result: a target that holds the only reference to a double takes the
+// new value in place, which saves the allocation of a block and the freeing of another.
+#define STORE_DBL(k, d)                                                       \
+  do {                                                                        \
+    double d_ = (d);                                                          \
+    object* t_ = &V(k);                                                       \
+    object o_ = *t_;                                                          \
+    if (IS_DBL(o_) && *reinterpret_cast<int32_t*>(B + (uint32_t(o_) << 3) + 8) == 1) { \
+      std::memcpy(B + (uint32_t(o_) << 3), &d_, sizeof d_);                   \
+    } else {                                                                  \
+      *t_ = new_double(d_);                                                   \
+      release(o_);                                                            \
+    }                                                                         \
+  } while (0)
+
   DISPATCH();
 
 bad:
@@ -230,7 +247,7 @@ op_PLUS: {
     STORE(3, int_add(a, b));
   } else {
     SET_TPC();
-    if (is_number(a) && is_number(b)) STORE(3, new_double(atom_value(a) + atom_value(b)));
+    if (is_number(a) && is_number(b)) STORE_DBL(3, atom_value(a) + atom_value(b));
     else STORE(3, binary_op(op::PLUS, a, b));
   }
   NEXT(4);
@@ -241,7 +258,7 @@ op_MINUS: {
     STORE(3, int_sub(a, b));
   } else {
     SET_TPC();
-    if (is_number(a) && is_number(b)) STORE(3, new_double(atom_value(a) - atom_value(b)));
+    if (is_number(a) && is_number(b)) STORE_DBL(3, atom_value(a) - atom_value(b));
     else STORE(3, binary_op(op::MINUS, a, b));
   }
   NEXT(4);
@@ -288,7 +305,7 @@ op_MULTIPLY: {
     STORE(3, int_multiply(a, b));
   } else {
     SET_TPC();
-    if (is_number(a) && is_number(b)) STORE(3, new_double(atom_value(a) * atom_value(b)));
+    if (is_number(a) && is_number(b)) STORE_DBL(3, atom_value(a) * atom_value(b));
     else STORE(3, binary_op(op::MULTIPLY, a, b));
   }
   NEXT(4);
@@ -300,7 +317,7 @@ op_DIVIDE: {
     if (b > 0 && a % b == 0) STORE(3, a / b);
     else STORE(3, int_divide(a, b));
   } else if (is_number(a) && is_number(b) && (IS_INT(b) ? b != 0 : !dbl_counts_as_zero(DBL_PTR(b)->value))) {
-    STORE(3, new_double(atom_value(a) / atom_value(b)));
+    STORE_DBL(3, atom_value(a) / atom_value(b));
   } else {
     STORE(3, binary_op(op::DIVIDE, a, b));
   }
@@ -1194,4 +1211,5 @@ op_TASK_CLOCK_START:
 #undef NEXT
 #undef JUMP
 #undef STORE
+#undef STORE_DBL
 }
