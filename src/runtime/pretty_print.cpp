@@ -45,7 +45,10 @@ void page_prompt(PrintState& ps) {
     ps.column = -1;
     return;
   }
-  do_clear_screen();
+  // The screen being paged is the one showing (perhaps the trace screen): clear it as it is.
+  console_flush();
+  screen::clear();
+  console_set_column(1);
   int64_t col = ps.column;
   ps.column = 0;
   spaces(ps, col);

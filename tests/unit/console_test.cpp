@@ -6,6 +6,8 @@
 #include "platform/terminal.h"
 #include "platform/text_screen.h"
 #include "runtime/console.h"
+#include "runtime/fatal.h"
+#include "runtime/output.h"
 
 namespace {
 
@@ -118,6 +120,55 @@ TEST_F(Console, MachineScreenCodes) {
   EXPECT_EQ(screen_service(9, 14), 1);
   EXPECT_EQ(screen::text_color(), 14);
   screen_service(9, 7);
+}
+
+// {{1},{2},...,{n}}: pretty printing puts every element on a line of its own.
+object nested(int n) {
+  SeqBlock* s = new_sequence(n);
+  for (int i = 1; i <= n; i++) {
+    SeqBlock* e = new_sequence(1);
+    elems(e)[1] = i;
+    elems(s)[i] = make_sequence_ref(e);
+  }
+  return make_sequence_ref(s);
+}
+
+std::string screen_text() {
+  std::string all;
+  for (int r = 1; r <= screen::rows(); r++) all += row_text(r) + "\n";
+  return all;
+}
+
+TEST_F(Console, PagingOnTheConsole) {
+  static int key;
+  wait_key_hook = [] { return key; };
+  key = 'q';
+  EXPECT_EQ(print_object(DEST_CONSOLE, nested(10), 3, 77, 0, true), -1);
+  console_flush();
+  // The object printer's left margin is one column: element lines start with 3 blanks.
+  const std::string shown = "{\n   {1},\n   {2},\n\n* Press Enter to continue, or q to quit\n\n";
+  EXPECT_EQ(screen_text().substr(0, shown.size()), shown);
+
+  screen::clear();
+  console_set_column(1);
+  key = '\r';
+  EXPECT_NE(print_object(DEST_CONSOLE, nested(10), 3, 77, 0, true), -1);
+  console_flush();
+  // After the key the screen starts afresh and the rest of the object follows.
+  std::string rest = screen_text();
+  EXPECT_EQ(rest.substr(0, 15), "   {3},\n   {4},") << rest;
+  EXPECT_NE(rest.find("\n   {10}\n }\n"), std::string::npos) << rest;
+  wait_key_hook = nullptr;
+}
+
+TEST_F(Console, CharactersAfterNumbersOnTheConsoleAreColoured) {
+  print_object(DEST_CONSOLE, 65, 500, 77, 0, true);
+  console_write(" ");
+  print_object(DEST_CONSOLE, 32, 500, 77, 0, true);
+  console_flush();
+  EXPECT_EQ(row_text(1), "65A 32\xfe");
+  EXPECT_EQ(screen::text_color(), 15);
+  screen::set_text_color(7);
 }
 
 TEST(Terminal, CodePage866ShownAsUtf8) {
