@@ -675,3 +675,21 @@ TEST(ExecFrames, RestorePrivatesSwapsActivationsBetweenTasks) {
   EXPECT_EQ(frames, 2);           // the activations of tasks 0 and 1
   current_task = 0;
 }
+
+TEST(ExecOps, DoubleResultsNeverChangeASharedValue) {
+  // y = x (shared double); y = y * 2 must leave x alone; z = z + 1 twice reuses z's block.
+  Image img;
+  int32_t T = img.toplevel();
+  int32_t d = img.lit_double(1.5), two = img.lit_int(2), one = img.lit_int(1);
+  int32_t x = img.var("x"), y = img.var("y"), z = img.var("z");
+  img.recs[size_t(T)].code.op({op::ASSIGN, d, x, op::ASSIGN, x, y, op::MULTIPLY, y, two, y,
+                               op::PLUS, x, one, z, op::PLUS, z, one, z, op::CALL_BACK_RETURN});
+  img.load();
+  img.run();
+  EXPECT_EQ(atom_value(img.value(x)), 1.5);
+  EXPECT_EQ(atom_value(img.value(y)), 3.0);
+  EXPECT_EQ(atom_value(img.value(z)), 3.5);
+  EXPECT_EQ(atom_value(img.value(d)), 1.5);
+  EXPECT_EQ(REF_COUNT(img.value(x)), 2);   // the constant and x
+  EXPECT_EQ(REF_COUNT(img.value(z)), 1);
+}
