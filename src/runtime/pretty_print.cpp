@@ -3,6 +3,7 @@
 #include "runtime/pretty_print.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
@@ -92,10 +93,7 @@ void show_char(PrintState& ps, int ch) {
   }
 }
 
-}  // namespace
-
-void render_object(PrintState& ps, object x) {
-  if (ps.line_budget == 0) return;
+void render_atom(PrintState& ps, object x) {
   char buf[40];
   if (IS_INT(x)) {
     int n = int_text(x, buf);
@@ -103,13 +101,23 @@ void render_object(PrintState& ps, object x) {
     if (ps.show_chars && x >= 32 && x <= 127) show_char(ps, x);
     return;
   }
-  if (IS_ATOM(x)) {
-    int n = std::snprintf(buf, sizeof buf, "%.10g", atom_value(x));
-    write(ps, buf, n);
-    return;
-  }
+  int n = std::snprintf(buf, sizeof buf, "%.10g", atom_value(x));
+  write(ps, buf, n);
+}
+
+// A sequence being rendered: its block, the element to render next, its break flag.
+struct Frame {
+  SeqBlock* s;
+  int32_t i;
+  bool brk;
+};
+
+enum class Opened { STOPPED, PUSHED, DONE };
+
+// Starts a sequence: "{" and, for a non-empty one, a frame for its elements.
+Opened open_sequence(PrintState& ps, object x, std::vector<Frame>& st) {
   line_check(ps, 1);
-  if (ps.column == -1) return;
+  if (ps.column == -1) return Opened::STOPPED;
   SeqBlock* s = SEQ_PTR(x);
   object* e = elems(s);
   bool brk = false;
@@ -119,21 +127,66 @@ void render_object(PrintState& ps, object x) {
   write(ps, "{", 1);
   if (s->length > 0) {
     ps.depth++;
-    for (int32_t i = 1; i < s->length; i++) {
-      if (brk) element_line(ps);
-      render_object(ps, e[i]);
-      if (ps.column == -1) return;
+    st.push_back({s, 1, brk});
+    return Opened::PUSHED;
+  }
+  write(ps, "}", 1);
+  return Opened::DONE;
+}
+
+// After the element at the top frame's position has been rendered: the comma and the
+// line check, or the closing brace of every sequence that this element completed.
+// False when output has stopped.
+bool finish_element(PrintState& ps, std::vector<Frame>& st) {
+  for (;;) {
+    if (ps.column == -1) return false;
+    Frame& f = st.back();
+    if (f.i < f.s->length) {
       write(ps, ",", 1);
       line_check(ps, 6);
+      if (ps.column == -1) return false;
+      f.i++;
+      return true;
+    }
+    ps.depth--;
+    bool brk = f.brk;
+    st.pop_back();
+    if (brk) element_line(ps);
+    if (ps.column == -1) return false;
+    write(ps, "}", 1);
+    if (st.empty()) return true;
+  }
+}
+
+}  // namespace
+
+// Sequences are walked with an explicit stack, so that any depth of nesting prints.
+void render_object(PrintState& ps, object x) {
+  if (ps.line_budget == 0) return;
+  if (!IS_SEQ(x)) {
+    render_atom(ps, x);
+    return;
+  }
+  std::vector<Frame> st;
+  if (open_sequence(ps, x, st) != Opened::PUSHED) return;
+  while (!st.empty()) {
+    Frame f = st.back();
+    if (f.brk) {
+      element_line(ps);
       if (ps.column == -1) return;
     }
-    if (brk) element_line(ps);
-    render_object(ps, e[s->length]);
-    if (ps.column == -1) return;
-    ps.depth--;
+    object e = elems(f.s)[f.i];
+    if (ps.line_budget != 0) {
+      if (IS_SEQ(e)) {
+        Opened o = open_sequence(ps, e, st);
+        if (o == Opened::STOPPED) return;
+        if (o == Opened::PUSHED) continue;
+      } else {
+        render_atom(ps, e);
+      }
+    }
+    if (!finish_element(ps, st)) return;
   }
-  if (brk) element_line(ps);
-  if (ps.column != -1) write(ps, "}", 1);
 }
 
 int print_object(int dest, object x, int32_t line_budget, int32_t width, int col, bool pretty) {

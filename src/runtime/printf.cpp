@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "runtime/console.h"
@@ -25,7 +26,12 @@ std::string convert(const std::string& spec, T v) {
   int n = std::snprintf(buf, sizeof buf, spec.c_str(), v);
   if (n < 0) return std::string();
   if (n < int(sizeof buf)) return std::string(buf, size_t(n));
-  std::string big(size_t(n) + 1, '\0');
+  std::string big;
+  try {
+    big.resize(size_t(n) + 1);
+  } catch (const std::bad_alloc&) {
+    run_fatal("Your program has run out of memory.\nOne moment please...");
+  }
   std::snprintf(big.data(), big.size(), spec.c_str(), v);
   big.resize(size_t(n));
   return big;
