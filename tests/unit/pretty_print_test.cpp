@@ -135,4 +135,12 @@ TEST_F(Printer, ErrorReportLayoutOfANestedValue) {
   EXPECT_EQ(got, "{\n             {97'a',98'b'},\n             {1,2}\n           }");
 }
 
+TEST_F(Printer, AnyDepthOfNestingPrints) {
+  object x = Seq({});
+  for (int i = 0; i < 300000; i++) x = Seq({x});
+  std::string got = print(x);
+  ASSERT_EQ(got.size(), 600002u);
+  EXPECT_EQ(got.substr(299998, 6), "{{{}}}");
+}
+
 }  // namespace
