@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "core/exec_services.h"
 #include "platform/text_screen.h"
 #include "runtime/console.h"
 #include "runtime/fatal.h"
 #include "runtime/file_table.h"
-#include "core/exec_services.h"
 #include "runtime/pretty_print.h"
 
 namespace {
