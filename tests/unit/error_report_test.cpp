@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,7 @@ class ErrorReport : public ::testing::Test {
         },
         ::testing::ExitedWithCode(status), "");
   }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string file(const char* name) { return slurp(dir_ + "/" + name); }
   std::string dir_;
 };

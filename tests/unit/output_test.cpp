@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "core/alloc.h"
@@ -22,8 +23,11 @@ object Seq(std::initializer_list<object> xs) {
 
 template <class F>
 void in_scratch(F f) {
-  char dir[] = "/tmp/tx-output-XXXXXX";
-  if (mkdtemp(dir) && chdir(dir) == 0) f();
+  static char dir[] = "/tmp/tx-output-XXXXXX";
+  if (mkdtemp(dir) && chdir(dir) == 0) {
+    std::atexit([] { std::filesystem::remove_all(dir); });
+    f();
+  }
   std::exit(3);
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "core/alloc.h"
@@ -30,8 +31,11 @@ std::string text(object s) {
 // Failing runs write an error file into the current directory: keep it out of the tree.
 template <class F>
 void in_scratch(F f) {
-  char dir[] = "/tmp/tx-printf-XXXXXX";
-  if (mkdtemp(dir) && chdir(dir) == 0) f();
+  static char dir[] = "/tmp/tx-printf-XXXXXX";
+  if (mkdtemp(dir) && chdir(dir) == 0) {
+    std::atexit([] { std::filesystem::remove_all(dir); });
+    f();
+  }
   std::exit(3);
 }
 
