@@ -101,6 +101,10 @@ void render_atom(PrintState& ps, object x) {
     if (ps.show_chars && x >= 32 && x <= 127) show_char(ps, x);
     return;
   }
+  if (x == NOVALUE) {   // never a value; shown rather than read as a double
+    write(ps, "<no value>", 10);
+    return;
+  }
   int n = std::snprintf(buf, sizeof buf, "%.10g", atom_value(x));
   write(ps, buf, n);
 }
