@@ -816,6 +816,7 @@ op_ENDFOR_GENERAL:
   // ---- calls and returns ----
 op_PROC: {
   SymRec* r = SYM(1);
+  SET_TPC();   // growing the stack or saving a frame may run out of memory
   if (cs_top >= cs_limit) grow_call_stack();
   const int32_t* args = pc + 2;
   pass_arguments(B, r, [args, B](int32_t k) { return *reinterpret_cast<object*>(B + uint32_t(args[k])); });
