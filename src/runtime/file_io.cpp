@@ -178,36 +178,33 @@ object file_seek(object args) {
   return r == 0 ? 0 : 1;
 }
 
+// Sets a record lock of the given type over a range of an open entry; true when granted.
+static bool set_lock(const FileEntry& e, short type, off_t start, off_t len) {
+  std::fflush(e.fp);
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = len;
+  return fcntl(fileno(e.fp), F_SETLK, &fl) == 0;
+}
+
 object file_lock(object args) {
   int n = open_entry(element(args, 1), nullptr);
   off_t start, len;
   if (!lock_range(element(args, 3), "3rd argument to lock_file must be a sequence of length 0 or 2",
                   start, len))
     return 0;
-  FileEntry& e = file_table[n];
-  std::fflush(e.fp);
-  struct flock fl {};
-  fl.l_type = (e.mode & FM_WRITE) ? F_WRLCK : F_RDLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = start;
-  fl.l_len = len;
-  return fcntl(fileno(e.fp), F_SETLK, &fl) == 0 ? 1 : 0;
+  const FileEntry& e = file_table[n];
+  return set_lock(e, (e.mode & FM_WRITE) ? F_WRLCK : F_RDLCK, start, len) ? 1 : 0;
 }
 
 object file_unlock(object args) {
   int n = open_entry(element(args, 1), nullptr);
   off_t start, len;
-  if (!lock_range(element(args, 2), "2nd argument to unlock_file must be a sequence of length 0 or 2",
-                  start, len))
-    return 1;
-  FileEntry& e = file_table[n];
-  std::fflush(e.fp);
-  struct flock fl {};
-  fl.l_type = F_UNLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = start;
-  fl.l_len = len;
-  fcntl(fileno(e.fp), F_SETLK, &fl);
+  if (lock_range(element(args, 2), "2nd argument to unlock_file must be a sequence of length 0 or 2",
+                 start, len))
+    set_lock(file_table[n], F_UNLCK, start, len);
   return 1;
 }
 

@@ -154,49 +154,54 @@ void machine_proc(object code, object x) { release(machine_func(code, x)); }
 
 // ---- direct memory built-ins ----
 
-object svc_peek(object a) {
-  uint32_t addr, n = 1;
-  bool many = IS_SEQ(a);
-  if (many) {
+namespace {
+
+// The argument of peek, peek4s and peek4u: an address, or {address, count}. Checks that
+// count units of `unit` bytes lie in memory; `many` tells whether a sequence is wanted.
+struct PeekArgs {
+  uint32_t addr;
+  uint32_t count;
+  bool many;
+};
+
+PeekArgs peek_args(object a, const char* name, uint32_t unit) {
+  PeekArgs p{0, 1, IS_SEQ(a)};
+  if (p.many) {
     if (SEQ_PTR(a)->length != 2) run_fatal("argument to peek() must be an atom or a 2-element sequence");
-    addr = get_address("peek", arg(a, 1));
-    int32_t cnt = int32_t(get_address("peek", arg(a, 2)));
+    p.addr = get_address(name, arg(a, 1));
+    int32_t cnt = int32_t(get_address(name, arg(a, 2)));
     if (cnt < 0) run_fatal("number of bytes to peek is less than 0");
-    n = uint32_t(cnt);
+    p.count = uint32_t(cnt);
   } else {
-    addr = get_address("peek", a);
+    p.addr = get_address(name, a);
   }
-  check_range(addr, n);
-  restore_for_video(addr);
-  if (!many) return *at<uint8_t>(addr);
-  SeqBlock* s = new_sequence(int32_t(n));
-  const uint8_t* p = at<uint8_t>(addr);
-  for (uint32_t i = 0; i < n; ++i) elems(s)[i + 1] = p[i];
+  check_range(p.addr, uint64_t(p.count) * unit);
+  restore_for_video(p.addr);
+  return p;
+}
+
+template <class Read>
+object peek_result(const PeekArgs& p, Read read) {
+  if (!p.many) return read(0);
+  SeqBlock* s = new_sequence(int32_t(p.count));
+  for (uint32_t i = 0; i < p.count; ++i) elems(s)[i + 1] = read(i);
   return make_sequence_ref(s);
 }
 
+}  // namespace
+
+object svc_peek(object a) {
+  PeekArgs p = peek_args(a, "peek", 1);
+  const uint8_t* bytes = at<uint8_t>(p.addr);
+  return peek_result(p, [&](uint32_t i) -> object { return bytes[i]; });
+}
+
 object svc_peek4(object a, bool is_signed) {
-  uint32_t addr, n = 1;
-  bool many = IS_SEQ(a);
-  if (many) {
-    if (SEQ_PTR(a)->length != 2) run_fatal("argument to peek() must be an atom or a 2-element sequence");
-    addr = get_address("peek4s/peek4u", arg(a, 1));
-    int32_t cnt = int32_t(get_address("peek4s/peek4u", arg(a, 2)));
-    if (cnt < 0) run_fatal("number of bytes to peek is less than 0");
-    n = uint32_t(cnt);
-  } else {
-    addr = get_address("peek4s/peek4u", a);
-  }
-  check_range(addr, uint64_t(n) * 4);
-  restore_for_video(addr);
-  auto word = [&](uint32_t i) -> object {
-    uint32_t w = load32(addr + 4 * i);
+  PeekArgs p = peek_args(a, "peek4s/peek4u", 4);
+  return peek_result(p, [&](uint32_t i) -> object {
+    uint32_t w = load32(p.addr + 4 * i);
     return is_signed ? int_or_atom(double(int32_t(w))) : int_or_atom(double(w));
-  };
-  if (!many) return word(0);
-  SeqBlock* s = new_sequence(int32_t(n));
-  for (uint32_t i = 0; i < n; ++i) elems(s)[i + 1] = word(i);
-  return make_sequence_ref(s);
+  });
 }
 
 void svc_poke(object a, object v) {
