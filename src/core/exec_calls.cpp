@@ -5,7 +5,9 @@
 
 #include "core/call_stack.h"
 #include "core/exec_frames.h"
+#include "core/exec_internal.h"
 #include "core/executor.h"
+#include "runtime/fatal.h"
 
 void check_call_stack() {
   if (cs_top >= cs_limit) grow_call_stack();
@@ -97,3 +99,41 @@ int32_t find_routine_id(SymRec* routine, const char* name, int32_t file, int32_t
   if (!s || !is_routine(s)) return -1;
   return routine_id_of(s);
 }
+
+namespace {
+[[noreturn]] void routine_id_call_error(const char* fmt, SymRec* r) {
+  run_fatal(fmt, at<const char>(r->name));
+}
+}  // namespace
+
+// Checks of CALL_PROC / CALL_FUNC; returns the routine.
+SymRec* routine_for_call(object id, object args, bool want_value) {
+  uint32_t n = get_address("call_proc/call_func", id);
+  if (n >= routine_registry.size()) run_fatal("invalid routine id");
+  SymRec* r = routine_registry[n];
+  if (want_value && r->token == TOK_PROC) routine_id_call_error("%s() does not return a value", r);
+  if (!want_value && r->token != TOK_PROC)
+    routine_id_call_error("the value returned by %s() must be assigned or used", r);
+  if (!IS_SEQ(args)) run_fatal("argument list must be a sequence");
+  int32_t len = SEQ_PTR(args)->length;
+  if (len != r->num_args)
+    run_fatal("call to %s() via routine-id should pass %d argument%s, not %d",
+              at<const char>(r->name), r->num_args, r->num_args == 1 ? "" : "s", len);
+  return r;
+}
+
+// ROUTINE_ID: the name as bytes, or -1 when it is not a short enough sequence.
+object routine_id_value(SymRec* routine, int32_t limit, object name, int32_t file) {
+  if (!IS_SEQ(name)) return -1;
+  SeqBlock* s = SEQ_PTR(name);
+  if (s->length >= 1040) return -1;
+  char buf[1040];
+  for (int32_t i = 1; i <= s->length; ++i) {
+    object e = elems(s)[i];
+    if (IS_SEQ(e)) return -1;
+    buf[i - 1] = char(get_int(e) & 0xFF);
+  }
+  buf[s->length] = 0;
+  return find_routine_id(routine, buf, file, limit);
+}
+
