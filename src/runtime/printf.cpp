@@ -48,7 +48,7 @@ double number_arg(object a) {
   return atom_value(a);
 }
 
-// Converts one argument by the specification `spec` ("%" and its flags, width and
+// Converts one argument by its conversion text `spec` ("%" and its flags, width and
 // precision) and the conversion letter.
 std::string convert_one(std::string spec, char letter, object arg) {
   switch (letter) {
