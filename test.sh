@@ -1,8 +1,15 @@
 #!/bin/sh
-# Builds everything and runs every test through CTest.
+# Builds everything and runs every test through CTest. Extra arguments go to ctest; without
+# any, the slow valgrind runs of the golden programs are left out (`./test.sh -L valgrind`
+# runs just those).
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 build="$here/build"
+jobs=$(nproc 2>/dev/null || echo 2)
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)"
-cd "$build" && ctest --output-on-failure -j"$(nproc 2>/dev/null || echo 2)" "$@"
+cmake --build "$build" -j"$jobs"
+cd "$build"
+if [ $# -eq 0 ]; then
+  exec ctest --output-on-failure -j"$jobs" -LE valgrind
+fi
+exec ctest --output-on-failure -j"$jobs" "$@"
