@@ -71,6 +71,7 @@ void execute(uint32_t start) {
 
 // Stores a double result: a target that holds the only reference to a double takes the
 // new value in place, which saves the allocation of a block and the freeing of another.
+// Only a fresh block can fail (out of memory), so tpc is set on that path alone.
 #define STORE_DBL(k, d)                                                       \
   do {                                                                        \
     double d_ = (d);                                                          \
@@ -79,10 +80,18 @@ void execute(uint32_t start) {
     if (IS_DBL(o_) && *reinterpret_cast<int32_t*>(B + (uint32_t(o_) << 3) + 8) == 1) { \
       std::memcpy(B + (uint32_t(o_) << 3), &d_, sizeof d_);                   \
     } else {                                                                  \
+      SET_TPC();                                                              \
       *t_ = new_double(d_);                                                   \
       release(o_);                                                            \
     }                                                                         \
   } while (0)
+
+// Both words are double references (NOVALUE excluded): one subtraction and compare each.
+#define BOTH_DBL(a, b) \
+  ((uint32_t(a) - 0xA0000000u) < 0x1FFFFFFFu && (uint32_t(b) - 0xA0000000u) < 0x1FFFFFFFu)
+#define ONE_DBL(a) ((uint32_t(a) - 0xA0000000u) < 0x1FFFFFFFu)
+// The value of a double reference.
+#define DVAL(x) (*reinterpret_cast<const double*>(B + (uint32_t(x) << 3)))
 
   DISPATCH();
 
@@ -105,4 +114,7 @@ bad:
 #undef JUMP
 #undef STORE
 #undef STORE_DBL
+#undef BOTH_DBL
+#undef ONE_DBL
+#undef DVAL
 }
