@@ -7,7 +7,7 @@
 #include "core/executor.h"
 
 namespace {
-std::vector<uint32_t> all_slots;
+std::vector<object*> all_slots;
 std::vector<FrameMap> maps;           // indexed by symbol index
 const FrameMap kEmpty{nullptr, 0};
 }  // namespace
@@ -33,11 +33,11 @@ void build_frame_maps() {
       SymRec* p = at<SymRec>(s);
       if (is_routine(p)) break;
       if (p->mode == M_NORMAL && (p->scope == 2 || p->scope == 3)) {
-        all_slots.push_back(s);
+        all_slots.push_back(at<object>(s));
         ++found;
       }
     }
-    for (uint32_t t = r->temps; t; t = at<SymRec>(t)->next) all_slots.push_back(t);
+    for (uint32_t t = r->temps; t; t = at<SymRec>(t)->next) all_slots.push_back(at<object>(t));
     ranges[size_t(i)] = {first, int32_t(all_slots.size() - first)};
   }
   for (int32_t i = 1; i <= sym_count; ++i)
@@ -49,7 +49,7 @@ uint32_t alloc_frame_slow(int32_t values) { return alloc(4 * uint32_t(values + 2
 void free_frame_slow(uint32_t frame) { dealloc(frame); }
 
 int32_t frame_values(SymRec* r) { return frame_map(r).count; }
-uint32_t frame_slot(SymRec* r, int32_t k) { return frame_map(r).slots[k]; }
+uint32_t frame_slot(SymRec* r, int32_t k) { return off_of(frame_map(r).slots[k]); }
 
 uint32_t save_frame(SymRec* r) {
   uint32_t f = alloc_frame(frame_map(r).count);
@@ -65,7 +65,7 @@ void restore_privates(SymRec* r) {
   const FrameMap& fm = frame_map(r);
   if (r->active_task != -1) {
     object* fv = at<object>(save_frame(r));
-    for (int32_t k = 0; k < fm.count; ++k) fv[k] = *at<object>(fm.slots[k]);
+    for (int32_t k = 0; k < fm.count; ++k) fv[k] = *fm.slots[k];
   }
   uint32_t* link = &r->saved_frames;
   while (*link && int32_t(*at<uint32_t>(*link)) != current_task) link = at<uint32_t>(*link + 4);
@@ -73,11 +73,11 @@ void restore_privates(SymRec* r) {
   if (f) {
     *link = *at<uint32_t>(f + 4);
     const object* fv = at<object>(f + 8);
-    for (int32_t k = 0; k < fm.count; ++k) *at<object>(fm.slots[k]) = fv[k];
+    for (int32_t k = 0; k < fm.count; ++k) *fm.slots[k] = fv[k];
     free_frame(f, fm.count);
   } else {
     // No activation of this task: its slots start empty.
-    for (int32_t k = 0; k < fm.count; ++k) *at<object>(fm.slots[k]) = NOVALUE;
+    for (int32_t k = 0; k < fm.count; ++k) *fm.slots[k] = NOVALUE;
   }
   r->active_task = current_task;
 }

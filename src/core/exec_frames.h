@@ -3,11 +3,12 @@
 #pragma once
 #include <cstdint>
 
+#include "core/exec_services.h"
 #include "core/exec_state.h"
 #include "core/symbol_record.h"
 
 struct FrameMap {
-  const uint32_t* slots;   // value-word offsets: parameters, other privates, temporaries
+  object* const* slots;    // value words (host pointers): parameters, other privates, temporaries
   int32_t count;
 };
 
@@ -52,9 +53,9 @@ inline void free_frame(uint32_t frame, int32_t values) {
 template <class ArgFn>
 __attribute__((always_inline)) inline void pass_arguments(uint8_t* const B, SymRec* r, ArgFn arg) {
   const FrameMap& fm = frame_map(B, r);
-  const uint32_t* slots = fm.slots;
+  object* const* slots = fm.slots;
   const int32_t n = r->num_args, count = fm.count;
-  auto slot = [B, slots](int32_t k) { return reinterpret_cast<object*>(B + slots[k]); };
+  auto slot = [slots](int32_t k) { return slots[k]; };
   if (r->active_task == -1) {
     for (int32_t k = 0; k < n; ++k) {
       object x = arg(k);
@@ -63,7 +64,7 @@ __attribute__((always_inline)) inline void pass_arguments(uint8_t* const B, SymR
     }
   } else {
     uint32_t f;
-    if (count < kPooledSizes && frame_pool[count]) {
+    if (__builtin_expect(count < kPooledSizes && frame_pool[count] != 0, 1)) {
       f = frame_pool[count];
       frame_pool[count] = *reinterpret_cast<uint32_t*>(B + f);
     } else {
@@ -93,9 +94,9 @@ __attribute__((always_inline)) inline void pass_arguments(uint8_t* const B, SymR
 // Releases every slot value of r, leaves them NOVALUE and marks r inactive.
 __attribute__((always_inline)) inline void release_privates(uint8_t* const B, SymRec* r) {
   const FrameMap& fm = frame_map(B, r);
-  const uint32_t* slots = fm.slots;
+  object* const* slots = fm.slots;
   for (int32_t k = 0, count = fm.count; k < count; ++k) {
-    object* sl = reinterpret_cast<object*>(B + slots[k]);
+    object* sl = slots[k];
     object x = *sl;
     *sl = NOVALUE;
     if (IS_REF(x) && --*reinterpret_cast<int32_t*>(B + (uint32_t(x) << 3) + 8) == 0) free_object(x);
@@ -111,14 +112,56 @@ __attribute__((always_inline)) inline void restore_privates_fast(uint8_t* const 
   uint32_t f = r->saved_frames;
   if (r->active_task == -1 && f && int32_t(*reinterpret_cast<uint32_t*>(B + f)) == current_task) {
     const FrameMap& fm = frame_map(B, r);
-    const uint32_t* slots = fm.slots;
+    object* const* slots = fm.slots;
     const object* fv = reinterpret_cast<const object*>(B + f + 8);
     r->saved_frames = reinterpret_cast<uint32_t*>(B + f)[1];
-    for (int32_t k = 0, count = fm.count; k < count; ++k)
-      *reinterpret_cast<object*>(B + slots[k]) = fv[k];
+    for (int32_t k = 0, count = fm.count; k < count; ++k) *slots[k] = fv[k];
     free_frame(f, fm.count);
     r->active_task = current_task;
     return;
   }
   restore_privates(r);
+}
+
+
+// The return of r: its values go, the caller's activation becomes visible again and the
+// stack pair is popped; ret receives the return address. When r was the first routine of
+// a task the task ends instead (false; the next task's position is then in tpc).
+__attribute__((always_inline)) inline bool return_from(uint8_t* const B, SymRec* r, uint32_t& ret) {
+  const uint32_t sp = cs_top;
+  if (__builtin_expect(cs_bottom + 12 >= sp, 0)) {
+    release_privates(B, r);
+    svc_task_end();
+    return false;
+  }
+  const uint32_t* top = reinterpret_cast<const uint32_t*>(B + sp);
+  ret = top[-2];
+  SymRec* caller = reinterpret_cast<SymRec*>(B + top[-3]);
+  const uint32_t f = r->saved_frames;
+  if (caller == r && f && int32_t(*reinterpret_cast<uint32_t*>(B + f)) == current_task) {
+    // A recursive return: the caller's values come back from its frame while ours go.
+    const FrameMap& fm = frame_map(B, r);
+    object* const* slots = fm.slots;
+    const int32_t count = fm.count;
+    const object* fv = reinterpret_cast<const object*>(B + f + 8);
+    r->saved_frames = reinterpret_cast<uint32_t*>(B + f)[1];
+    for (int32_t k = 0; k < count; ++k) {
+      object* sl = slots[k];
+      object old = *sl;
+      *sl = fv[k];
+      if (IS_REF(old) && --*reinterpret_cast<int32_t*>(B + (uint32_t(old) << 3) + 8) == 0)
+        free_object(old);
+    }
+    if (count < kPooledSizes) {
+      *reinterpret_cast<uint32_t*>(B + f) = frame_pool[count];
+      frame_pool[count] = f;
+    } else {
+      free_frame_slow(f);
+    }
+  } else {
+    release_privates(B, r);
+    restore_privates_fast(B, caller);
+  }
+  cs_top = sp - 8;
+  return true;
 }

@@ -27,8 +27,6 @@ void execute(uint32_t start) {
 
   uint8_t* const B = lm::base;
   const int32_t* pc = reinterpret_cast<const int32_t*>(B + start);
-  object ret_value = 0;
-  bool ret_with_value = false;
 
   static void* const labels[kMaxOpcode + 1] = {
       &&bad,
