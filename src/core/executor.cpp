@@ -57,6 +57,31 @@ void execute(uint32_t start) {
     pc = CODE(W(k));    \
     DISPATCH();         \
   } while (0)
+// Reference counting and block access through B, which stays in a register (the
+// general helpers reload the base after every store). The debug build keeps the checked
+// helpers.
+#define SEQB(x) reinterpret_cast<SeqBlock*>(B + (uint32_t(x) << 3))
+#define ELEMS(b) reinterpret_cast<object*>(B + (b)->base)
+#ifndef TX_ALLOC_DEBUG
+#define REFC(x) (*reinterpret_cast<int32_t*>(B + (uint32_t(x) << 3) + 8))
+#define ADD_REF(x)                  \
+  do {                              \
+    object a_ = (x);                \
+    if (IS_REF(a_)) ++REFC(a_);     \
+  } while (0)
+#define RELEASE(x)                                          \
+  do {                                                      \
+    object r_ = (x);                                        \
+    if (IS_REF(r_) && --REFC(r_) == 0) {                    \
+      if (IS_DBL(r_)) free_double_block(uint32_t(r_) << 3); \
+      else free_object(r_);                                 \
+    }                                                       \
+  } while (0)
+#else
+#define ADD_REF(x) add_ref(x)
+#define RELEASE(x) release(x)
+#endif
+
 // Stores a new value into the target symbol at operand k, releasing the old one.
 #define STORE(k, x)              \
   do {                           \
@@ -64,7 +89,7 @@ void execute(uint32_t start) {
     object n_ = (x);             \
     object o_ = *t_;             \
     *t_ = n_;                    \
-    release(o_);                 \
+    RELEASE(o_);                 \
   } while (0)
 
 // Stores a double result: a target that holds the only reference to a double takes the
@@ -80,7 +105,7 @@ void execute(uint32_t start) {
     } else {                                                                  \
       SET_TPC();                                                              \
       *t_ = new_double(d_);                                                   \
-      release(o_);                                                            \
+      RELEASE(o_);                                                            \
     }                                                                         \
   } while (0)
 
@@ -112,6 +137,11 @@ bad:
 #undef JUMP
 #undef STORE
 #undef STORE_DBL
+#undef SEQB
+#undef ELEMS
+#undef REFC
+#undef ADD_REF
+#undef RELEASE
 #undef BOTH_DBL
 #undef ONE_DBL
 #undef DVAL
