@@ -69,17 +69,44 @@ void execute(uint32_t start) {
     object a_ = (x);                \
     if (IS_REF(a_)) ++REFC(a_);     \
   } while (0)
+#define FREE_DBL(p)                                                                  \
+  do {                                                                               \
+    uint32_t f_ = (p);                                                               \
+    if (return_to_heap_mode && alloc_state::cache_count > kCacheLimit) {             \
+      alloc_state::free_double_slow(f_);                                             \
+    } else {                                                                         \
+      *reinterpret_cast<uint32_t*>(B + f_) = alloc_state::dbl_cache;                 \
+      alloc_state::dbl_cache = f_;                                                   \
+      alloc_state::cache_count += 1;                                                 \
+    }                                                                                \
+  } while (0)
 #define RELEASE(x)                                          \
   do {                                                      \
     object r_ = (x);                                        \
     if (IS_REF(r_) && --REFC(r_) == 0) {                    \
-      if (IS_DBL(r_)) free_double_block(uint32_t(r_) << 3); \
+      if (IS_DBL(r_)) FREE_DBL(uint32_t(r_) << 3);          \
       else free_object(r_);                                 \
     }                                                       \
+  } while (0)
+// A new double with count 1, its block taken from the double cache first.
+#define NEW_DBL(dst, d)                                                \
+  do {                                                                 \
+    uint32_t p_ = alloc_state::dbl_cache;                              \
+    if (p_) {                                                          \
+      alloc_state::dbl_cache = *reinterpret_cast<uint32_t*>(B + p_);   \
+      alloc_state::cache_count -= 1;                                   \
+    } else {                                                           \
+      p_ = alloc_state::alloc_double_slow();                           \
+    }                                                                  \
+    double v_ = (d);                                                   \
+    std::memcpy(B + p_, &v_, sizeof v_);                               \
+    *reinterpret_cast<int32_t*>(B + p_ + 8) = 1;                       \
+    (dst) = object((p_ >> 3) | 0xA0000000u);                           \
   } while (0)
 #else
 #define ADD_REF(x) add_ref(x)
 #define RELEASE(x) release(x)
+#define NEW_DBL(dst, d) ((dst) = new_double(d))
 #endif
 
 // Stores a new value into the target symbol at operand k, releasing the old one.
@@ -104,7 +131,7 @@ void execute(uint32_t start) {
       std::memcpy(B + (uint32_t(o_) << 3), &d_, sizeof d_);                   \
     } else {                                                                  \
       SET_TPC();                                                              \
-      *t_ = new_double(d_);                                                   \
+      NEW_DBL(*t_, d_);                                                       \
       RELEASE(o_);                                                            \
     }                                                                         \
   } while (0)
@@ -142,6 +169,8 @@ bad:
 #undef REFC
 #undef ADD_REF
 #undef RELEASE
+#undef FREE_DBL
+#undef NEW_DBL
 #undef BOTH_DBL
 #undef ONE_DBL
 #undef DVAL
