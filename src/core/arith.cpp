@@ -30,6 +30,19 @@ object int_remainder(int32_t a, int32_t b) {
   return a % b;          // truncating: the sign of the dividend
 }
 
+// The math library's failures: an infinite result from finite arguments is an overflow, a
+// result that is not a number from arguments that are numbers a domain error; both go to
+// the math error handler.
+static double math_checked(double r, double a, double b = 0) {
+  if (std::isfinite(r)) return r;
+  if (std::isnan(r)) {
+    if (!std::isnan(a) && !std::isnan(b)) math_error(1);
+  } else if (std::isfinite(a) && std::isfinite(b)) {
+    math_error(3);
+  }
+  return r;
+}
+
 object int_power(int32_t a, int32_t b) {
   if (a == 2 && b >= 0 && b <= 29) return object(1) << b;
   if (a == 0 && b <= 0) run_fatal("can't raise 0 to power <= 0");
@@ -39,7 +52,7 @@ object int_power(int32_t a, int32_t b) {
     for (int32_t k = 1; k < b; ++k) p *= a;
     return p;
   }
-  return new_double(std::pow(double(a), double(b)));
+  return new_double(math_checked(std::pow(double(a), double(b)), a, b));
 }
 
 object int_floor_div(int32_t a, int32_t b) {
@@ -65,7 +78,7 @@ static object dbl_power(double a, double b) {
     run_fatal("can't raise 0 to power <= 0");
   if (dbl_is_negative(a) && std::floor(b) != b)
     run_fatal("can't raise negative number to non-integer power");
-  return new_double(std::pow(a, b));
+  return new_double(math_checked(std::pow(a, b), a, b));
 }
 
 // Bitwise operands: within -2147483648.0 .. 4294967295.0, truncated to a 32-bit word.
@@ -169,10 +182,10 @@ static object d_sqrt(const double* a, const double*) {
     run_fatal("attempt to take square root of a negative number");
   return new_double(std::sqrt(*a));
 }
-static object d_sin(const double* a, const double*) { return new_double(std::sin(*a)); }
-static object d_cos(const double* a, const double*) { return new_double(std::cos(*a)); }
-static object d_tan(const double* a, const double*) { return new_double(std::tan(*a)); }
-static object d_arctan(const double* a, const double*) { return new_double(std::atan(*a)); }
+static object d_sin(const double* a, const double*) { return new_double(math_checked(std::sin(*a), *a)); }
+static object d_cos(const double* a, const double*) { return new_double(math_checked(std::cos(*a), *a)); }
+static object d_tan(const double* a, const double*) { return new_double(math_checked(std::tan(*a), *a)); }
+static object d_arctan(const double* a, const double*) { return new_double(math_checked(std::atan(*a), *a)); }
 static object d_log(const double* a, const double*) {
   if (dbl_counts_as_zero(*a) || dbl_is_negative(*a)) run_fatal("may only take log of a positive number");
   return new_double(std::log(*a));
