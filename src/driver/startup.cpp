@@ -37,18 +37,6 @@ std::string host_name(std::string s) {
   return s;
 }
 
-// Opens a regular file for reading; a directory of the same name does not count.
-std::FILE* open_plain(const std::string& path) {
-  std::FILE* f = source_open(path);
-  if (!f) return nullptr;
-  struct stat st;
-  if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-    source_close(f);
-    return nullptr;
-  }
-  return f;
-}
-
 std::string trim(const std::string& s, const char* chars) {
   size_t a = s.find_first_not_of(chars);
   if (a == std::string::npos) return "";
@@ -96,7 +84,7 @@ int read_language_setting() {
 
 std::FILE* path_open_main(const std::string& name, const char* mode) {
   (void)mode;   // source files are always opened for reading
-  if (std::FILE* f = open_plain(name)) return f;
+  if (std::FILE* f = source_open_regular(name)) return f;
   if (name.find_first_of(slash_chars) != std::string::npos) return nullptr;
   const char* path = std::getenv("PATH");
   if (!path) return nullptr;
@@ -112,7 +100,7 @@ std::FILE* path_open_main(const std::string& name, const char* mode) {
     if (!dir.empty()) {
       dir.erase(dir.find_last_not_of(' ') + 1);
       std::string full = dir + slash + name;
-      if (std::FILE* f = open_plain(full)) {
+      if (std::FILE* f = source_open_regular(full)) {
         file_name[1] = full;
         return f;
       }

@@ -91,8 +91,15 @@ std::string dir_part(const std::string& path) {
   return path.substr(0, k + 1);
 }
 
-// Opens a regular file (a directory of the same name does not count).
-std::FILE* try_open(const std::string& path) {
+void skip_blanks() {
+  int c;
+  do c = getch(); while (c == ' ' || c == '\t');
+  ungetch();
+}
+
+}  // namespace
+
+std::FILE* source_open_regular(const std::string& path) {
   std::FILE* f = source_open(path);
   if (!f) return nullptr;
   struct stat st;
@@ -102,14 +109,6 @@ std::FILE* try_open(const std::string& path) {
   }
   return f;
 }
-
-void skip_blanks() {
-  int c;
-  do c = getch(); while (c == ' ' || c == '\t');
-  ungetch();
-}
-
-}  // namespace
 
 // ---- Open source files ---------------------------------------------------------------------
 
@@ -278,7 +277,7 @@ void include_scan() {
 std::FILE* path_open() {
   const std::string& name = new_include_name;
   if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos) {
-    std::FILE* f = try_open(name);
+    std::FILE* f = source_open_regular(name);
     if (!f) compile_error(msg_format(MSG_CANT_OPEN, name.c_str()));
     return f;
   }
@@ -303,7 +302,7 @@ std::FILE* path_open() {
   }
   tries.push_back(install_dir + slash + "include" + slash + name);
   for (const std::string& path : tries) {
-    if (std::FILE* f = try_open(path)) {
+    if (std::FILE* f = source_open_regular(path)) {
       new_include_name = path;
       return f;
     }

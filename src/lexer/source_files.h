@@ -14,6 +14,8 @@
 // 866, is converted to code page 866; any other file is taken byte for byte.
 // Opens a source file for reading (nullptr when it cannot be opened).
 std::FILE* source_open(const std::string& path);
+// As source_open, for a regular file only: a directory of the same name does not count.
+std::FILE* source_open_regular(const std::string& path);
 // Closes a file opened by source_open (or by start-up with fopen) and drops its text.
 void source_close(std::FILE* f);
 // Next line of the file, up to and including its LF; false at end of file.
