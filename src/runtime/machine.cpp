@@ -204,49 +204,47 @@ object svc_peek4(object a, bool is_signed) {
   });
 }
 
-void svc_poke(object a, object v) {
-  if (IS_SEQ(a)) run_fatal("first argument to poke must be an atom");
-  uint32_t addr = get_address("poke", a);
-  restore_for_video(addr);
-  if (IS_ATOM(v)) {
-    check_range(addr, 1);
-    *at<uint8_t>(addr) = uint8_t(get_int(v));
-    return;
-  }
-  SeqBlock* s = SEQ_PTR(v);
-  check_range(addr, uint32_t(s->length));
-  for (int32_t i = 1; i <= s->length; ++i) {
-    object e = elems(s)[i];
-    if (IS_SEQ(e)) run_fatal("sequence to be poked must only contain atoms");
-    *at<uint8_t>(addr + uint32_t(i - 1)) = uint8_t(IS_INT(e) ? e : get_int(e));
-  }
-}
-
 namespace {
+
 uint32_t poke4_word(object e) {
   if (IS_INT(e)) return uint32_t(e);
   double d = atom_value(e);
   if (d < -2147483648.0 || d > 4294967295.0) run_fatal("poke4 is limited to 32-bit numbers");
   return d < 0 ? uint32_t(int32_t(d)) : uint32_t(d);
 }
-}  // namespace
 
-void svc_poke4(object a, object v) {
-  if (IS_SEQ(a)) run_fatal("first argument to poke4 must be an atom");
-  uint32_t addr = get_address("poke4", a);
+// poke and poke4: an atom writes one unit, a sequence one unit per element, in order (the
+// units before a failing element are already written).
+template <class Store>
+void poke_units(object a, object v, const char* name, const char* atom_message, uint32_t unit,
+                Store store) {
+  if (IS_SEQ(a)) run_fatal("%s", atom_message);
+  uint32_t addr = get_address(name, a);
   restore_for_video(addr);
   if (IS_ATOM(v)) {
-    check_range(addr, 4);
-    store32(addr, poke4_word(v));
+    check_range(addr, unit);
+    store(addr, v);
     return;
   }
   SeqBlock* s = SEQ_PTR(v);
-  check_range(addr, uint64_t(s->length) * 4);
+  check_range(addr, uint64_t(s->length) * unit);
   for (int32_t i = 1; i <= s->length; ++i) {
     object e = elems(s)[i];
     if (IS_SEQ(e)) run_fatal("sequence to be poked must only contain atoms");
-    store32(addr + 4 * uint32_t(i - 1), poke4_word(e));
+    store(addr + unit * uint32_t(i - 1), e);
   }
+}
+
+}  // namespace
+
+void svc_poke(object a, object v) {
+  poke_units(a, v, "poke", "first argument to poke must be an atom", 1,
+             [](uint32_t p, object e) { *at<uint8_t>(p) = uint8_t(IS_INT(e) ? e : get_int(e)); });
+}
+
+void svc_poke4(object a, object v) {
+  poke_units(a, v, "poke4", "first argument to poke4 must be an atom", 4,
+             [](uint32_t p, object e) { store32(p, poke4_word(e)); });
 }
 
 void svc_mem_copy(object dst, object src, object count) {
