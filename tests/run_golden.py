@@ -8,7 +8,8 @@ For a case NAME.tx the folder may hold:
   NAME.args     extra arguments, one per line: lines before a line '--' go before the
                 program name (interpreter options), the rest after it (program arguments)
   NAME.in       standard input (default: empty)
-  NAME.sigint   send Control-C (SIGINT) after this many seconds
+  NAME.sigint   send Control-C (SIGINT) this many seconds after the program's first line
+                of standard output (which it must flush: machine_proc(60, 1))
   NAME.written.FILE  expected content of FILE that the program writes
   NAME.tx.err, NAME.tx.pro, NAME.ctrace.out, NAME.tx_crash.err
                 expected report files written by the run
@@ -20,6 +21,7 @@ For a case NAME.tx the folder may hold:
 A case runs in a fresh temporary directory holding a copy of the folder's files.
 """
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -47,13 +49,24 @@ def show(b):
 
 
 def interrupted_run(cmd, work, env, delay):
-    """Runs cmd and sends it Control-C (SIGINT) after `delay` seconds."""
+    """Runs cmd and sends it Control-C (SIGINT) once it has written its first line to standard
+    output (the program flushes it) and `delay` more seconds have passed, so the signal never
+    arrives before the program is running, however slow the machine."""
     p = subprocess.Popen(cmd, cwd=work, env=env, stdin=subprocess.DEVNULL,
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    first = b""
+    deadline = time.time() + 60
+    while not first.endswith(b"\n") and time.time() < deadline:
+        ready, _, _ = select.select([p.stdout], [], [], 0.1)
+        if ready:
+            ch = os.read(p.stdout.fileno(), 1)
+            if not ch:
+                break
+            first += ch
     time.sleep(delay)
     p.send_signal(signal.SIGINT)
     out, err = p.communicate(timeout=60)
-    return subprocess.CompletedProcess(cmd, p.returncode, out, err)
+    return subprocess.CompletedProcess(cmd, p.returncode, first + out, err)
 
 
 def capture(tx, folder, name):
