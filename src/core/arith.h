@@ -110,6 +110,19 @@ object floor_double(double d);
 
 // ---- inline entries ---------------------------------------------------------------------
 
+// The six relations of two atoms: 1 or 0, or -1 when the opcode is not a relation.
+inline int atom_relation(int opcode, double x, double y) {
+  switch (opcode) {
+    case op::LESS: return x < y;
+    case op::GREATER: return x > y;
+    case op::LESSEQ: return x <= y;
+    case op::GREATEREQ: return x >= y;
+    case op::EQUALS: return x == y;
+    case op::NOTEQ: return x != y;
+    default: return -1;
+  }
+}
+
 inline object binary_op(int opcode, object a, object b) {
   if (IS_ATOM(a) && IS_ATOM(b) && !(IS_INT(a) && IS_INT(b))) {
     double x = atom_value(a), y = atom_value(b);
@@ -120,13 +133,11 @@ inline object binary_op(int opcode, object a, object b) {
       case op::DIVIDE:
         if (!dbl_counts_as_zero(y)) return new_double(x / y);
         break;                                   // the general routine reports it
-      case op::LESS: return x < y;
-      case op::GREATER: return x > y;
-      case op::LESSEQ: return x <= y;
-      case op::GREATEREQ: return x >= y;
-      case op::EQUALS: return x == y;
-      case op::NOTEQ: return x != y;
-      default: break;
+      default: {
+        int r = atom_relation(opcode, x, y);
+        if (r >= 0) return r;
+        break;
+      }
     }
   }
   return binary_op_general(opcode, a, b);
@@ -134,16 +145,8 @@ inline object binary_op(int opcode, object a, object b) {
 
 inline bool relation_holds(int opcode, object a, object b) {
   if (IS_ATOM(a) && IS_ATOM(b)) {
-    double x = atom_value(a), y = atom_value(b);
-    switch (opcode) {
-      case op::LESS: return x < y;
-      case op::GREATER: return x > y;
-      case op::LESSEQ: return x <= y;
-      case op::GREATEREQ: return x >= y;
-      case op::EQUALS: return x == y;
-      case op::NOTEQ: return x != y;
-      default: break;
-    }
+    int r = atom_relation(opcode, atom_value(a), atom_value(b));
+    if (r >= 0) return r;
   }
   return relation_holds_general(opcode, a, b);
 }
