@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "value_fixture.h"
 #include "core/alloc.h"
 #include "core/exec_state.h"
 #include "core/object.h"
@@ -19,17 +20,9 @@
 
 namespace {
 
-object Seq(std::initializer_list<object> xs) {
-  SeqBlock* s = new_sequence(int32_t(xs.size()));
-  int32_t i = 1;
-  for (object x : xs) elems(s)[i++] = x;
-  return make_sequence_ref(s);
-}
-object Range(int from, int n) {
-  SeqBlock* s = new_sequence(n);
-  for (int i = 1; i <= n; i++) elems(s)[i] = from + i - 1;
-  return make_sequence_ref(s);
-}
+constexpr auto Seq = valtest::S;
+using valtest::Range;
+
 uint32_t text(const char* t) {
   uint32_t p = alloc(uint32_t(std::strlen(t) + 1));
   std::strcpy(at<char>(p), t);

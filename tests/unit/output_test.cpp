@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "value_fixture.h"
 #include "core/alloc.h"
 #include "core/object.h"
 #include "runtime/file_table.h"
@@ -14,22 +15,8 @@
 
 namespace {
 
-object Seq(std::initializer_list<object> xs) {
-  SeqBlock* s = new_sequence(int32_t(xs.size()));
-  int32_t i = 1;
-  for (object x : xs) elems(s)[i++] = x;
-  return make_sequence_ref(s);
-}
-
-template <class F>
-void in_scratch(F f) {
-  static char dir[] = "/tmp/tx-output-XXXXXX";
-  if (mkdtemp(dir) && chdir(dir) == 0) {
-    std::atexit([] { std::filesystem::remove_all(dir); });
-    f();
-  }
-  std::exit(3);
-}
+constexpr auto Seq = valtest::S;
+using valtest::in_scratch;
 
 std::string contents(FILE* f) {
   std::fflush(f);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "value_fixture.h"
 #include "core/alloc.h"
 #include "core/object.h"
 #include "runtime/file_table.h"
@@ -11,17 +12,8 @@
 namespace {
 
 object S(const char* t) { return new_string(t); }
-object Seq(std::initializer_list<object> xs) {
-  SeqBlock* s = new_sequence(int32_t(xs.size()));
-  int32_t i = 1;
-  for (object x : xs) elems(s)[i++] = x;
-  return make_sequence_ref(s);
-}
-object Range(int from, int n) {
-  SeqBlock* s = new_sequence(n);
-  for (int i = 1; i <= n; i++) elems(s)[i] = from + i - 1;
-  return make_sequence_ref(s);
-}
+constexpr auto Seq = valtest::S;
+using valtest::Range;
 
 // Entry 3 of the file table writes into a temporary file that the test reads back.
 class Printer : public ::testing::Test {

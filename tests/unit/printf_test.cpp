@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "value_fixture.h"
 #include "core/alloc.h"
 #include "core/object.h"
 #include "runtime/file_table.h"
@@ -14,13 +15,10 @@
 namespace {
 
 object S(const char* t) { return new_string(t); }
-object D(double d) { return new_double(d); }
-object Seq(std::initializer_list<object> xs) {
-  SeqBlock* s = new_sequence(int32_t(xs.size()));
-  int32_t i = 1;
-  for (object x : xs) elems(s)[i++] = x;
-  return make_sequence_ref(s);
-}
+using valtest::D;
+constexpr auto Seq = valtest::S;
+using valtest::in_scratch;
+
 std::string text(object s) {
   std::string r;
   SeqBlock* b = SEQ_PTR(s);
@@ -28,16 +26,6 @@ std::string text(object s) {
   return r;
 }
 
-// Failing runs write an error file into the current directory: keep it out of the tree.
-template <class F>
-void in_scratch(F f) {
-  static char dir[] = "/tmp/tx-printf-XXXXXX";
-  if (mkdtemp(dir) && chdir(dir) == 0) {
-    std::atexit([] { std::filesystem::remove_all(dir); });
-    f();
-  }
-  std::exit(3);
-}
 
 class Printf : public ::testing::Test {
  protected:

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "lexer_fixture.h"
 #include "compiler/options.h"
 #include "compiler/source_lines.h"
 #include "core/alloc.h"
@@ -26,52 +27,9 @@
 
 namespace {
 
-// Runs each test in a fresh temporary directory with a main file holding the given text.
-class ScannerTest : public ::testing::Test {
+// Each test runs in a fresh temporary directory with a main file holding the given text.
+class ScannerTest : public LexerTest {
  protected:
-  std::string dir;
-  std::string home;
-
-  void SetUp() override {
-    char cwd[4096];
-    home = getcwd(cwd, sizeof cwd) ? cwd : "/tmp";
-    char tmpl[] = "/tmp/tx-scan-XXXXXX";
-    dir = mkdtemp(tmpl);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
-    alloc_init();
-    messages_init();
-    keylist_init();
-    reset_driver_state();
-    source_files_reset();
-    source_lines_reset();
-    init_options();
-    symtab_init();
-    scanner_init();
-    line_number = 0;
-  }
-  void TearDown() override {
-    source_files_reset();
-    if (chdir(home.c_str()) != 0) perror("chdir");
-    std::string cmd = "rm -rf " + dir;
-    (void)std::system(cmd.c_str());
-  }
-
-  void write(const std::string& name, const std::string& text) {
-    FILE* f = std::fopen(name.c_str(), "wb");
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-  }
-
-  // Makes text the main file and reads its first line.
-  void start(const std::string& text) {
-    write("main.tx", text);
-    file_name.push_back("main.tx");
-    main_path = "./";
-    src_file = source_open("main.tx");
-    ASSERT_NE(src_file, nullptr);
-    read_line();
-  }
-
   // Every token up to the end of the main file (the end itself not included).
   std::vector<::Token> scan_all(const std::string& text) {
     start(text);

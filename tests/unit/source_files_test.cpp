@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lexer_fixture.h"
 #include "compiler/options.h"
 #include "compiler/source_lines.h"
 #include "core/alloc.h"
@@ -22,57 +23,17 @@
 
 namespace {
 
-class SourceFilesTest : public ::testing::Test {
+class SourceFilesTest : public LexerTest {
  protected:
-  std::string dir;
-  std::string home;
-
   void SetUp() override {
-    char cwd[4096];
-    home = getcwd(cwd, sizeof cwd) ? cwd : "/tmp";
-    char tmpl[] = "/tmp/tx-src-XXXXXX";
-    dir = mkdtemp(tmpl);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
     unsetenv("TSLINC");
-    alloc_init();
-    messages_init();
-    keylist_init();
-    reset_driver_state();
+    LexerTest::SetUp();
     install_dir = "inst";
-    source_files_reset();
-    source_lines_reset();
-    init_options();
-    symtab_init();
-    scanner_init();
     warning_list.clear();
-    line_number = 0;
   }
   void TearDown() override {
-    source_files_reset();
+    LexerTest::TearDown();
     unsetenv("TSLINC");
-    if (chdir(home.c_str()) != 0) perror("chdir");
-    std::string cmd = "rm -rf " + dir;
-    (void)std::system(cmd.c_str());
-  }
-
-  static void write(const std::string& name, const std::string& text) {
-    size_t slash_at = name.rfind('/');
-    if (slash_at != std::string::npos) {
-      std::string cmd = "mkdir -p '" + name.substr(0, slash_at) + "'";
-      (void)std::system(cmd.c_str());
-    }
-    FILE* f = std::fopen(name.c_str(), "wb");
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-  }
-
-  void start(const std::string& text) {
-    write("main.tx", text);
-    file_name.push_back("main.tx");
-    main_path = "./";
-    src_file = source_open("main.tx");
-    ASSERT_NE(src_file, nullptr);
-    read_line();
   }
 
   // Compiles as the program level does as far as files are concerned; returns the names read,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 
@@ -22,6 +23,12 @@ inline object S(std::initializer_list<object> items) {
   SeqBlock* s = new_sequence(int32_t(items.size()));
   int32_t i = 1;
   for (object x : items) elems(s)[i++] = x;
+  return make_sequence_ref(s);
+}
+// The integers from, from + 1, ... as a sequence of n elements.
+inline object Range(int from, int n) {
+  SeqBlock* s = new_sequence(n);
+  for (int i = 1; i <= n; i++) elems(s)[i] = from + i - 1;
   return make_sequence_ref(s);
 }
 inline object D(double d) { return new_double(d); }
@@ -70,6 +77,18 @@ inline std::string error_file_text() {
     std::fclose(f);
   }
   return r;
+}
+
+// Runs f in a fresh scratch directory (a failing run writes its error file there, not into
+// the tree) and ends the process; for the child of a death test.
+template <class F>
+[[noreturn]] void in_scratch(F f) {
+  static char dir[] = "/tmp/tx-scratch-XXXXXX";
+  if (mkdtemp(dir) && chdir(dir) == 0) {
+    std::atexit([] { std::filesystem::remove_all(dir); });
+    f();
+  }
+  std::exit(3);
 }
 
 // Runs in the child of a death test: the plain report, written into report_dir().
