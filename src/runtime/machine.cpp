@@ -1,5 +1,5 @@
-// machine_proc / machine_func: one dispatcher over the service codes 0..66, and the direct
-// memory built-ins. Program addresses are offsets into the linear memory.
+// machine_proc / machine_func: the dispatcher over the service table, the services of the
+// machine interface itself, and the direct memory built-ins. Program addresses are offsets into the linear memory.
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
@@ -9,29 +9,16 @@
 #include "core/handoff.h"
 #include "core/heap.h"
 #include "core/linear_memory.h"
-#include "core/random.h"
-#include "runtime/console.h"
 #include "runtime/fatal.h"
-#include "runtime/file_io.h"
-#include "runtime/os_services.h"
+#include "runtime/machine_services.h"
 #include "runtime/seq_text.h"
 
 namespace {
-
-constexpr int kLastCode = 66;
-
-[[noreturn]] void unsupported(const char* what) {
-  run_fatal("%s is not supported in Tarsel for %s", what, "DOS32");
-}
 
 // Element i of an argument sequence (0 when missing).
 object arg(object seq, int i) {
   if (!IS_SEQ(seq) || i > SEQ_PTR(seq)->length) return 0;
   return elems(SEQ_PTR(seq))[i];
-}
-
-void restore_screen() {
-  if (trace_screen_showing && restore_screen_hook) restore_screen_hook();
 }
 
 // A program address range must lie inside the linear memory.
@@ -40,25 +27,12 @@ void check_range(uint32_t addr, uint64_t n) {
 }
 
 void restore_for_video(uint32_t addr) {
-  if (addr >= 0xA0000 && addr < 0xC0000) restore_screen();
+  if (addr >= 0xA0000 && addr < 0xC0000) restore_program_screen();
 }
 
 // Blocks handed out by the allocate service; freeing anything else is ignored, so a wrong
 // address from a program cannot damage the heap.
 std::unordered_set<uint32_t> program_blocks;
-
-object mem_alloc(object n) {
-  uint32_t size = get_address("allocate", n);
-  uint32_t p = heap_malloc(size ? size : 1);
-  if (!p) return 0;
-  program_blocks.insert(p);
-  return int_or_atom(double(p));
-}
-
-void mem_free(object a) {
-  uint32_t p = get_address("free", a);
-  if (program_blocks.erase(p)) heap_free(p);
-}
 
 object atom_to_bytes(object x, int size) {
   if (IS_SEQ(x)) run_fatal("in machine_func an atom was expected, not a sequence");
@@ -94,6 +68,54 @@ object bytes_to_atom(object x, int size) {
 
 }  // namespace
 
+void restore_program_screen() {
+  if (trace_screen_showing && restore_screen_hook) restore_screen_hook();
+}
+
+void machine_unsupported(const char* what) {
+  run_fatal("%s is not supported in Tarsel for %s", what, "DOS32");
+}
+
+object machine_allocate(object n) {
+  uint32_t size = get_address("allocate", n);
+  uint32_t p = heap_malloc(size ? size : 1);
+  if (!p) return 0;
+  program_blocks.insert(p);
+  return int_or_atom(double(p));
+}
+
+object machine_free(object a) {
+  uint32_t p = get_address("free", a);
+  if (program_blocks.erase(p)) heap_free(p);
+  return 1;
+}
+
+object machine_mem_copy(object x) {
+  svc_mem_copy(arg(x, 1), arg(x, 2), arg(x, 3));
+  return 1;
+}
+
+object machine_mem_set(object x) {
+  svc_mem_set(arg(x, 1), arg(x, 2), arg(x, 3));
+  return 1;
+}
+
+object machine_atom_to_8(object x) { return atom_to_bytes(x, 8); }
+object machine_8_to_atom(object x) { return bytes_to_atom(x, 8); }
+object machine_atom_to_4(object x) { return atom_to_bytes(x, 4); }
+object machine_4_to_atom(object x) { return bytes_to_atom(x, 4); }
+
+object machine_open_dll(object) { machine_unsupported("open_dll()"); }
+object machine_call_back(object) { machine_unsupported("call_back()"); }
+object machine_define_c_var(object) { machine_unsupported("define_c_var()"); }
+
+object machine_take_program(object x) {
+  if (!IS_SEQ(x) || SEQ_PTR(x)->length != 4) run_fatal("BACKEND requires a sequence of length 4");
+  backend(get_address("backend", arg(x, 1)), get_address("backend", arg(x, 2)),
+          get_address("backend", arg(x, 3)), get_address("backend", arg(x, 4)));
+  return 1;
+}
+
 object machine_func(object code, object x) {
   if (IS_SEQ(code)) run_fatal("the first argument of machine_proc/func must be an integer");
   int32_t c;
@@ -104,53 +126,14 @@ object machine_func(object code, object x) {
       run_fatal("the first argument of machine_proc/func must be a small positive integer");
     c = int32_t(d);
   }
-  if (c < 0 || c > kLastCode) run_fatal("machine_proc/func(%d,...) not supported", c);
-  switch (c) {
-    case 6: case 7: case 8: case 9: case 10: case 12: case 13: case 25:
-      return screen_service(c, x);
-    case 16: return mem_alloc(x);
-    case 17: mem_free(x); return 1;
-    case 19: return file_seek(x);
-    case 20: return file_where(x);
-    case 22: return dir_listing(x);
-    case 23: return current_dir();
-    case 26: return wait_for_key();
-    case 35: set_rand(get_int(x)); return 1;
-    case 37: set_crash_message(x); return 1;
-    case 42: return allow_break(x);
-    case 43: return break_count();
-    case 44: svc_mem_copy(arg(x, 1), arg(x, 2), arg(x, 3)); return 1;
-    case 45: svc_mem_set(arg(x, 1), arg(x, 2), arg(x, 3)); return 1;
-    case 46: return atom_to_bytes(x, 8);
-    case 47: return bytes_to_atom(x, 8);
-    case 48: return atom_to_bytes(x, 4);
-    case 49: return bytes_to_atom(x, 4);
-    case 50: unsupported("open_dll()");
-    case 52: unsupported("call_back()");
-    case 53: return 1;
-    case 54: return 1;
-    case 55: return 0;
-    case 56: unsupported("define_c_var()");
-    case 57: set_error_file_name(x); return 1;
-    case 58: restore_screen(); unsupported("machine_func(58)");
-    case 59: restore_screen(); unsupported("machine_func(59)");
-    case 60: return file_flush(x);
-    case 61: return file_lock(x);
-    case 62: return file_unlock(x);
-    case 63: return change_dir(x);
-    case 64: return sleep_seconds(x);
-    case 65: {
-      if (!IS_SEQ(x) || SEQ_PTR(x)->length != 4) run_fatal("BACKEND requires a sequence of length 4");
-      backend(get_address("backend", arg(x, 1)), get_address("backend", arg(x, 2)),
-              get_address("backend", arg(x, 3)), get_address("backend", arg(x, 4)));
-      return 1;
-    }
-    case 66: return register_crash_routine(x);
-    default: run_fatal("machine_proc/func(%d,...) not supported", c);
-  }
+  const MachineService* s = machine_service(c);
+  if (!s || !s->handler) run_fatal("machine_proc/func(%d,...) not supported", c);
+  if (s->restores_screen) restore_program_screen();
+  return s->handler(x);
 }
 
 void machine_proc(object code, object x) { release(machine_func(code, x)); }
+
 
 // ---- direct memory built-ins ----
 
@@ -248,7 +231,7 @@ void svc_poke4(object a, object v) {
 }
 
 void svc_mem_copy(object dst, object src, object count) {
-  restore_screen();
+  restore_program_screen();
   uint32_t d = get_address("mem_copy", dst), s = get_address("mem_copy", src);
   uint32_t n = get_address("mem_copy", count);
   check_range(d, n);
@@ -257,7 +240,7 @@ void svc_mem_copy(object dst, object src, object count) {
 }
 
 void svc_mem_set(object dst, object byte, object count) {
-  restore_screen();
+  restore_program_screen();
   uint32_t d = get_address("mem_set", dst);
   int b = int(get_address("mem_set", byte));
   uint32_t n = get_address("mem_set", count);
