@@ -21,16 +21,13 @@
 #include "core/exec_state.h"
 #include "driver/driver_state.h"
 #include "platform/keyboard.h"
+#include "runtime/clock.h"
 #include "runtime/fatal.h"
 #include "runtime/file_table.h"
 #include "runtime/output.h"
 #include "runtime/seq_text.h"
 
-double time_offset = 0;
-
 namespace {
-
-const auto start_time = std::chrono::steady_clock::now();
 
 volatile sig_atomic_t breaks_allowed = 1;
 volatile sig_atomic_t breaks_pending = 0;
@@ -158,11 +155,6 @@ int run_program(const std::vector<std::string>& words) {
 }
 
 }  // namespace
-
-double clock_seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_time).count() +
-         time_offset;
-}
 
 object wait_for_key() {
   restore_screen();
@@ -311,7 +303,7 @@ object svc_date() {
                       tm.tm_wday + 1, tm.tm_yday + 1});
 }
 
-object svc_time() { return new_double(clock_seconds()); }
+object svc_time() { return new_double(clock_time()); }
 
 // Run-time state set up at hand-off: the interrupt key handler and the file table.
 void svc_runtime_init() {

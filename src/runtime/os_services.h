@@ -13,7 +13,3 @@ object break_count();                  // presses since the last call
 
 // Installs the Control-C handler (when the executor starts).
 void install_break_handler();
-
-// Seconds since start, continuous; `time_offset` is added (the clock-rate service moves it).
-double clock_seconds();
-extern double time_offset;
