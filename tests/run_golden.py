@@ -17,7 +17,7 @@ For a case NAME.tx the folder may hold:
   NAME.main     the word passed in place of NAME.tx (its first line; an empty file passes
                 no file name at all)
   NAME.env      environment settings, one VAR=value a line; {dir} stands for the case's
-                directory
+                directory (TSLENCODING is cp866 unless the case sets it)
 A case runs in a fresh temporary directory holding a copy of the folder's files.
 """
 import os
@@ -90,6 +90,9 @@ def capture(tx, folder, name):
             args = argl
         env = dict(os.environ)
         env.setdefault("TSLDIR", os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+        # Expected outputs are the bytes a DOS machine writes; a case's .env may ask for
+        # UTF-8 text instead (TSLENCODING=utf-8 or a locale with TSLENCODING emptied).
+        env["TSLENCODING"] = "cp866"
         for line in read(base + ".env").decode("latin-1").splitlines():
             if "=" in line:
                 k, v = line.split("=", 1)

@@ -11,6 +11,7 @@
 #include "runtime/console.h"
 #include "runtime/fatal.h"
 #include "runtime/file_table.h"
+#include "support/host_text.h"
 
 std::vector<std::string> warning_list;
 
@@ -62,7 +63,8 @@ void screen_output(std::FILE* f, const std::string& text) {
     }
   }
   if (f == stderr) std::fflush(stdout);
-  std::fwrite(text.data(), 1, text.size(), f);
+  if (f == stdout || f == stderr) write_people_text(f, text.data(), text.size());
+  else std::fwrite(text.data(), 1, text.size(), f);
   if (f == stderr) std::fflush(stderr);
 }
 
@@ -101,7 +103,7 @@ void cleanup(int status) {
 void compile_error(const std::string& message) {
   const std::string text = location_text(translated(message));
   const std::string& report = err_file_name.empty() ? std::string("tx.err") : err_file_name;
-  std::FILE* f = std::fopen(report.c_str(), "w");
+  std::FILE* f = open_report_file(report.c_str());
   if (!f) {
     screen_output(stderr, std::string(msg(MSG_CANT_CREATE_ERR)) + report + "\n");
     run_exit(1);

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "support/host_text.h"
+
 namespace term {
 
 namespace {
@@ -34,7 +36,6 @@ const int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 int fd_cache = -2;
 bool colors_changed = false;
-int utf8_cache = -1;
 std::string out;
 
 }  // namespace
@@ -56,17 +57,7 @@ void screen_size(int& rows, int& cols) {
   }
 }
 
-bool utf8() {
-  if (utf8_cache < 0) {
-    const char* v = std::getenv("LC_ALL");
-    if (!v || !*v) v = std::getenv("LC_CTYPE");
-    if (!v || !*v) v = std::getenv("LANG");
-    std::string s = v ? v : "";
-    for (auto& ch : s) ch = char(std::tolower(uint8_t(ch)));
-    utf8_cache = s.find("utf-8") != std::string::npos || s.find("utf8") != std::string::npos;
-  }
-  return utf8_cache;
-}
+bool utf8() { return people_text_utf8(); }
 
 int cp866_to_utf8(uint8_t c, char* o) {
   if (c < 128) {

@@ -13,7 +13,8 @@ int screen_fd();
 // Text rows and columns of the screen; 25 x 80 when there is no terminal.
 void screen_size(int& rows, int& cols);
 
-// True when the terminal's locale is UTF-8: code page 866 text is then shown as UTF-8.
+// True when text for people is UTF-8 (see support/host_text.h): the screen then shows code
+// page 866 text as UTF-8.
 bool utf8();
 
 // Writes bytes to the screen stream, translating code page 866 when utf8(). Buffered;

@@ -14,6 +14,7 @@
 #include "runtime/fatal.h"
 #include "runtime/file_table.h"
 #include "runtime/output.h"
+#include "support/host_text.h"
 
 std::vector<int32_t> crash_routine_ids;
 int crash_handling_count = 0;
@@ -233,7 +234,7 @@ void write_simple_report(const char* message) {
     text_output(2, crash);
   }
   const char* name = error_file_name();
-  if (FILE* f = *name ? std::fopen(name, "w") : nullptr) {
+  if (FILE* f = *name ? open_report_file(name) : nullptr) {
     std::fprintf(f, "Fatal run-time error:\n%s\n", message);
     if (const char* t = last_trace_file_line()) {
       std::fprintf(f, "%s\n", t);
@@ -253,7 +254,7 @@ void write_traceback_report(const char* message, SymRec* var) {
     text_output(2, crash);
   }
   const char* name = error_file_name();
-  err = *name ? std::fopen(name, "w") : nullptr;
+  err = *name ? open_report_file(name) : nullptr;
   if (!err) {
     if (*name) {
       text_output(2, "Can't create error message file: ");

@@ -13,6 +13,7 @@
 #include "runtime/fatal.h"
 #include "runtime/file_table.h"
 #include "runtime/seq_text.h"
+#include "support/host_text.h"
 
 namespace {
 
@@ -64,8 +65,8 @@ bool lock_range(object range, const char* message, off_t& start, off_t& len) {
   return true;
 }
 
-// A byte from a stream; typed at a UTF-8 terminal, a multi-byte character arrives as its
-// code page 866 byte (characters it lacks arrive unchanged, byte by byte).
+// A byte from a stream; when standard input is UTF-8 text (typed or redirected), a
+// multi-byte character arrives as its code page 866 byte (characters it lacks arrive unchanged, byte by byte).
 int read_byte(int fn, FILE* f) {
   static std::string pending;
   if (fn == 0 && !pending.empty()) {
@@ -74,7 +75,7 @@ int read_byte(int fn, FILE* f) {
     return c;
   }
   int c = std::getc(f);
-  if (fn != 0 || c < 0xC0 || c == EOF || !stdin_is_console || !term::utf8()) return c;
+  if (fn != 0 || c < 0xC0 || c == EOF || !people_text_utf8()) return c;
   int more = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
   std::string seq(1, char(c));
   for (int i = 0; i < more; ++i) {

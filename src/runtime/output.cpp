@@ -11,6 +11,7 @@
 #include "runtime/fatal.h"
 #include "runtime/file_table.h"
 #include "runtime/pretty_print.h"
+#include "support/host_text.h"
 
 namespace {
 
@@ -74,7 +75,8 @@ void text_output(int dest, const char* text) {
   if (dest < 0 || dest >= kMaxFiles || !file_table[dest].fp) return;
   // Standard error shows after what standard output already holds (both may be one file).
   if (dest == 2 && file_table[1].fp) std::fflush(file_table[1].fp);
-  std::fputs(text, file_table[dest].fp);
+  if (dest <= 2) write_people_text(file_table[dest].fp, text, std::strlen(text));
+  else std::fputs(text, file_table[dest].fp);
 }
 
 int int_text(int32_t v, char* out) {
