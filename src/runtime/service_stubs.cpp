@@ -16,12 +16,6 @@ namespace {
 // ---- files, devices and keyboard ----
 
 // ---- trace screen and trace file ----
-void svc_trace(object mode) {
-  if (IS_SEQ(mode)) run_fatal("argument to trace() must be an atom");
-  int32_t n = get_int(mode);
-  if (n < 0 || n > 3) run_fatal("argument to trace() must be 0, 1, 2 or 3");
-}
-void svc_trace_file_line(int32_t) {}
 void svc_trace_step(int32_t, bool) {}
 void svc_display_var(SymRec*) {}
 void svc_erase_private_names(SymRec*) {}
