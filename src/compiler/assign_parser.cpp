@@ -3,10 +3,10 @@
 #include "compiler/options.h"
 #include "compiler/stmt_parser.h"
 #include "core/opcodes.h"
-#include "driver/diagnostics.h"
-#include "driver/messages.h"
 #include "lexer/keylist.h"
 #include "lexer/symtab.h"
+#include "support/diagnostics.h"
+#include "support/messages.h"
 
 // The binary operation an op= token requests; 0 for '='.
 static int32_t op_of_assign(int32_t code) {

@@ -10,13 +10,13 @@
 #include "compiler/options.h"
 #include "compiler/stmt_parser.h"
 #include "core/opcodes.h"
-#include "driver/cp866.h"
-#include "driver/diagnostics.h"
-#include "driver/messages.h"
 #include "lexer/scanner.h"
 #include "lexer/source_files.h"
 #include "lexer/symtab.h"
 #include "lexer/tokens.h"
+#include "support/cp866.h"
+#include "support/diagnostics.h"
+#include "support/messages.h"
 
 int32_t private_count = 0;
 int32_t max_stack_space = 1;

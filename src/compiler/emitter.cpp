@@ -7,11 +7,11 @@
 
 #include "compiler/options.h"
 #include "core/opcodes.h"
-#include "driver/diagnostics.h"
-#include "driver/messages.h"
 #include "lexer/source_files.h"
 #include "lexer/symtab.h"
 #include "lexer/tokens.h"
+#include "support/diagnostics.h"
+#include "support/messages.h"
 
 std::vector<int32_t> code, line_table, operand_stack, subscript_stack, forward_jumps;
 int32_t last_op = -1, op_arg1 = 0, op_arg2 = 0, lhs_pointer_temp = 0, lhs_copy_temp = 0;

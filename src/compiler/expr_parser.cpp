@@ -14,11 +14,10 @@
 #include "compiler/options.h"
 #include "compiler/stmt_parser.h"
 #include "core/opcodes.h"
-#include "driver/diagnostics.h"
-#include "driver/driver_state.h"
-#include "driver/messages.h"
 #include "lexer/source_files.h"
 #include "lexer/symtab.h"
+#include "support/diagnostics.h"
+#include "support/messages.h"
 
 bool has_put_back = false;
 Token put_back_token{0, 0};

@@ -10,9 +10,9 @@
 #include "compiler/source_lines.h"
 #include "core/alloc.h"
 #include "core/symbol_record.h"
-#include "driver/diagnostics.h"
-#include "driver/driver_state.h"
+#include "lexer/source_files.h"
 #include "lexer/symtab.h"
+#include "support/diagnostics.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "compiler/options.h"
 #include "core/alloc.h"
 #include "core/linear_memory.h"
-#include "driver/diagnostics.h"
 #include "lexer/scanner.h"
 #include "lexer/source_files.h"
+#include "support/diagnostics.h"
 
 std::vector<SourceLineRun> source_lines;
 std::vector<uint32_t> text_blocks;

@@ -7,12 +7,11 @@
 #include "compiler/emitter.h"
 #include "compiler/options.h"
 #include "core/opcodes.h"
-#include "driver/diagnostics.h"
-#include "driver/driver_state.h"
-#include "driver/messages.h"
 #include "lexer/keylist.h"
 #include "lexer/source_files.h"
 #include "lexer/symtab.h"
+#include "support/diagnostics.h"
+#include "support/messages.h"
 
 int32_t block_level = 0, loop_depth = 0;
 std::vector<int32_t> if_jumps, exit_jumps, init_known;

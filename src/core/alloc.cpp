@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/fatal_entry.h"
 #include "core/heap.h"
 #include "core/object.h"
-#include "runtime/fatal.h"
 
 bool return_to_heap_mode = false;
 uint32_t callback_vars[10];

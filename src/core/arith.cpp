@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "core/fatal_entry.h"
 #include "core/opcodes.h"
 #include "core/random.h"
-#include "runtime/fatal.h"
 
 static inline object make_bool(bool b) { return b ? 1 : 0; }
 

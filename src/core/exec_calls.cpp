@@ -7,7 +7,7 @@
 #include "core/exec_frames.h"
 #include "core/exec_internal.h"
 #include "core/executor.h"
-#include "runtime/fatal.h"
+#include "core/fatal_entry.h"
 
 void check_call_stack() {
   if (cs_top >= cs_limit) grow_call_stack();

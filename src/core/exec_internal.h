@@ -2,9 +2,9 @@
 #pragma once
 #include <cstdint>
 
+#include "core/fatal_entry.h"
 #include "core/object.h"
 #include "core/symbol_record.h"
-#include "runtime/fatal.h"
 
 // STARTLINE of a traced line: history ring, trace file, skip target and the trace screen.
 void traced_line(int32_t n);

@@ -12,12 +12,12 @@
 #include "core/exec_internal.h"
 #include "core/exec_services.h"
 #include "core/exec_state.h"
+#include "core/fatal_entry.h"
 #include "core/opcodes.h"
 #include "core/random.h"
 #include "core/seqops.h"
 #include "core/slices.h"
 #include "core/subscripts.h"
-#include "runtime/fatal.h"
 
 
 void execute(uint32_t start) {

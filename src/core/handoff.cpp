@@ -9,8 +9,8 @@
 #include "core/exec_services.h"
 #include "core/exec_state.h"
 #include "core/executor.h"
+#include "core/fatal_entry.h"
 #include "core/loader.h"
-#include "runtime/fatal.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "core/loader.h"
 
+#include "core/fatal_entry.h"
 #include "core/linear_memory.h"
 #include "core/opcodes.h"
 #include "core/symbol_record.h"
-#include "runtime/fatal.h"
 
 const char* shape_operand_kinds(Shape s) {
   switch (s) {

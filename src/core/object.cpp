@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
-#include "runtime/fatal.h"
+#include "core/fatal_entry.h"
 
 namespace {
 [[noreturn]] void out_of_memory() { run_fatal("Your program has run out of memory.\nOne moment please..."); }

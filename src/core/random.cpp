@@ -5,8 +5,8 @@
 #include <sys/time.h>
 
 #include "core/arith.h"
+#include "core/fatal_entry.h"
 #include "core/opcodes.h"
-#include "runtime/fatal.h"
 
 static int32_t seed1 = 0;
 static int32_t seed2 = 0;

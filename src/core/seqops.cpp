@@ -2,8 +2,8 @@
 #include "core/seqops.h"
 
 #include "core/compare.h"
+#include "core/fatal_entry.h"
 #include "core/subscripts.h"
-#include "runtime/fatal.h"
 
 [[noreturn]] static void out_of_memory() {
   run_fatal("Your program has run out of memory.\nOne moment please...");

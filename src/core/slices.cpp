@@ -1,8 +1,8 @@
 // Slices: reading (in place when the target owns the only reference) and assigning.
 #include "core/slices.h"
 
+#include "core/fatal_entry.h"
 #include "core/subscripts.h"
-#include "runtime/fatal.h"
 
 namespace {
 struct Bounds {

@@ -1,7 +1,7 @@
 // Element reads and writes, and the pointer-temporary chains.
 #include "core/subscripts.h"
 
-#include "runtime/fatal.h"
+#include "core/fatal_entry.h"
 
 int32_t index_value(object i) {
   if (IS_INT(i)) return i;

@@ -1,17 +1,17 @@
-#include "driver/diagnostics.h"
+#include "support/diagnostics.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "compiler/options.h"
 #include "driver/driver_state.h"
-#include "driver/messages.h"
 #include "lexer/scanner.h"
 #include "lexer/source_files.h"
 #include "runtime/console.h"
 #include "runtime/fatal.h"
 #include "runtime/file_table.h"
 #include "support/host_text.h"
+#include "support/messages.h"
 
 std::vector<std::string> warning_list;
 

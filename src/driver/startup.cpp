@@ -10,12 +10,13 @@
 #include "compiler/frontend.h"
 #include "compiler/options.h"
 #include "core/alloc.h"
-#include "driver/diagnostics.h"
 #include "driver/driver_state.h"
-#include "driver/messages.h"
 #include "lexer/keylist.h"
 #include "lexer/source_files.h"
 #include "runtime/file_table.h"
+#include "support/command_line.h"
+#include "support/diagnostics.h"
+#include "support/messages.h"
 
 #ifndef TX_DATA_DIR
 #define TX_DATA_DIR "/usr/local/share/tarsel"

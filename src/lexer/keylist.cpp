@@ -1,9 +1,9 @@
 #include "lexer/keylist.h"
 
 #include "core/opcodes.h"
-#include "driver/cp866.h"
 #include "lexer/symtab.h"
 #include "lexer/tokens.h"
+#include "support/cp866.h"
 
 std::vector<KeyEntry> keylist;
 

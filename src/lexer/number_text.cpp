@@ -2,9 +2,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/diagnostics.h"
-#include "driver/messages.h"
 #include "lexer/scanner.h"
+#include "support/diagnostics.h"
+#include "support/messages.h"
 
 int32_t make_int(const std::string& text) {
   if (text.size() > 9) return -1;

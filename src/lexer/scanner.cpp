@@ -1,11 +1,11 @@
 // The scanner.
 #include "lexer/scanner.h"
 
-#include "driver/diagnostics.h"
-#include "driver/messages.h"
 #include "lexer/keylist.h"
 #include "lexer/source_files.h"
 #include "lexer/symtab.h"
+#include "support/diagnostics.h"
+#include "support/messages.h"
 
 std::string this_line = "\n";
 int32_t line_pos = 1;

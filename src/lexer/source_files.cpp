@@ -7,13 +7,17 @@
 #include <unordered_map>
 
 #include "compiler/source_lines.h"
-#include "driver/cp866.h"
-#include "driver/diagnostics.h"
-#include "driver/driver_state.h"
-#include "driver/messages.h"
 #include "lexer/scanner.h"
 #include "lexer/symtab.h"
+#include "support/cp866.h"
+#include "support/diagnostics.h"
+#include "support/messages.h"
 
+std::vector<std::string> file_name(1);
+std::FILE* src_file = nullptr;
+std::string main_path;
+std::string src_name;
+std::string install_dir;
 int32_t gline_number = 0;
 int32_t current_file_no = 1;
 int32_t file_start_sym = 0;

@@ -25,8 +25,19 @@ bool source_gets(std::FILE* f, std::string& line);
 std::string source_decode(const std::string& bytes);
 
 // ---- Reading state ---------------------------------------------------------------------------
-// src_file (the open file being read), file_name (names by file number) and main_path are
-// driver state (driver/driver_state.h).
+// Names of every source file read, indexed by file number (1-based): file_name[0] is an
+// unused empty entry, file_name[1] the main file. Number of files = file_name.size() - 1.
+extern std::vector<std::string> file_name;
+extern std::FILE* src_file;           // the open file being read by the scanner
+extern std::string main_path;         // directory part of file_name[1], with its slash
+extern std::string src_name;          // main file name typed at the prompt, else ""
+extern std::string install_dir;       // $TSLDIR, else TX_DATA_DIR: its include/ is searched last
+
+// Separators of host paths.
+constexpr char path_separator = ':';       // separates entries of PATH and TSLINC
+constexpr char slash = '/';                // joins a directory and a file name
+constexpr const char* slash_chars = "/";   // characters that end a directory part
+
 extern int32_t gline_number;          // lines read over all files, never reset (global line no.)
 extern int32_t current_file_no;       // file number of the file being read
 extern int32_t file_start_sym;        // last symbol made before the current file began

@@ -1,12 +1,11 @@
 #include "lexer/symtab.h"
 
 #include "compiler/emitter.h"
-#include "driver/diagnostics.h"
-#include "driver/driver_state.h"
-#include "driver/messages.h"
 #include "lexer/keylist.h"
 #include "lexer/source_files.h"
 #include "lexer/tokens.h"
+#include "support/diagnostics.h"
+#include "support/messages.h"
 
 std::deque<SymEntry> symtab;
 std::vector<int32_t> buckets;

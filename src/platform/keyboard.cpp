@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "driver/cp866.h"
 #include "platform/terminal.h"
+#include "support/cp866.h"
 
 namespace {
 

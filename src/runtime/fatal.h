@@ -1,22 +1,11 @@
-// The single exits of a run: the fatal-error routine and the common exit routine, the
-// error routines built on them, and the settings that shape the report.
+// The single exits of a run (declared by the core, which calls them: core/fatal_entry.h),
+// the error routines built on them, and the settings that shape the report.
 #pragma once
 #include <cstdint>
 
+#include "core/fatal_entry.h"
 #include "core/object.h"
 #include "core/symbol_record.h"
-
-// Formats the message (printf-style), writes the error report and ends the run; never returns.
-// While the executor runs (`executing`) the report is the traceback in the error file,
-// otherwise the simple report.
-[[noreturn]] void run_fatal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-
-// Ends the run with the given status: shows warnings, writes reports, flushes all output.
-[[noreturn]] void run_exit(int code);
-
-// Type-check failure of the variable `var`: the traceback report whose first lines show
-// type_check_prefix, the variable's name and its value.
-[[noreturn]] void run_type_check_failure(SymRec* var);
 
 // The traceback report is chosen while the executor runs (`executing`) or while this flag is
 // set; run_exit clears both.
@@ -29,21 +18,11 @@ extern bool exiting_flag;
 // executor switches it (directly or with use_sequence_type_check_prefix) when a type
 // routine returned a sequence.
 extern const char* type_check_prefix;
-void use_sequence_type_check_prefix();
 
-// Error routines with their fixed messages.
-[[noreturn]] void subscript_read_error(object sub, int32_t length);
-[[noreturn]] void subscript_assign_error(object sub, int32_t length);
-[[noreturn]] void atom_subscript_assign_error();
-[[noreturn]] void sequence_subscript_assign_error();
-[[noreturn]] void no_value_error(const char* name);
-[[noreturn]] void condition_error();
+// Error routines with their fixed messages (the ones the core calls are in core/fatal_entry.h).
 [[noreturn]] void int_expected_error();
 [[noreturn]] void address_expected_error(const char* name);
 [[noreturn]] void not_supported_error(const char* what);
-// Math error handler: kind 1 domain, 2 singularity, 3 overflow, 4 underflow, 5/6 loss of
-// significance, other internal.
-[[noreturn]] void math_error(int kind);
 const char* math_error_kind(int kind);
 
 // machine_proc settings of the report.

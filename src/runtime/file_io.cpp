@@ -8,11 +8,11 @@
 #include <string>
 
 #include "core/exec_services.h"
-#include "driver/cp866.h"
 #include "platform/terminal.h"
 #include "runtime/fatal.h"
 #include "runtime/file_table.h"
 #include "runtime/seq_text.h"
+#include "support/cp866.h"
 #include "support/host_text.h"
 
 namespace {

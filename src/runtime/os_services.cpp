@@ -19,13 +19,13 @@
 
 #include "core/exec_services.h"
 #include "core/exec_state.h"
-#include "driver/driver_state.h"
 #include "platform/keyboard.h"
 #include "runtime/clock.h"
 #include "runtime/fatal.h"
 #include "runtime/file_table.h"
 #include "runtime/output.h"
 #include "runtime/seq_text.h"
+#include "support/command_line.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/cp866.h"
+#include "support/cp866.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include "compiler/options.h"
 #include "compiler/source_lines.h"
 #include "core/alloc.h"
-#include "driver/diagnostics.h"
 #include "driver/driver_state.h"
 #include "lexer/scanner.h"
 #include "lexer/source_files.h"
 #include "lexer/symtab.h"
+#include "support/diagnostics.h"
 
 namespace compile_helper {
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <sstream>
 
-#include "driver/cp866.h"
-#include "driver/messages.h"
+#include "support/cp866.h"
+#include "support/messages.h"
 #include "vocab_fixture.h"
 
 namespace {

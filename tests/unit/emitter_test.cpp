@@ -14,13 +14,13 @@
 #include "compiler/il_dump.h"
 #include "compiler/options.h"
 #include "compiler/source_lines.h"
-#include "core/opcodes.h"
 #include "core/alloc.h"
-#include "driver/diagnostics.h"
+#include "core/opcodes.h"
 #include "driver/driver_state.h"
 #include "lexer/scanner.h"
 #include "lexer/source_files.h"
 #include "lexer/symtab.h"
+#include "support/diagnostics.h"
 
 
 // Line tables: one entry per source line from the routine's first line, -1 for lines without

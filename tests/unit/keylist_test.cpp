@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "core/opcodes.h"
-#include "driver/cp866.h"
 #include "lexer/keylist.h"
 #include "lexer/symtab.h"
 #include "lexer/tokens.h"
+#include "support/cp866.h"
 
 TEST(Keylist, OrderAndTwins) {
   keylist_init();

@@ -12,11 +12,11 @@
 #include "compiler/source_lines.h"
 #include "core/alloc.h"
 #include "driver/driver_state.h"
-#include "driver/messages.h"
 #include "lexer/keylist.h"
 #include "lexer/scanner.h"
 #include "lexer/source_files.h"
 #include "lexer/symtab.h"
+#include "support/messages.h"
 
 class LexerTest : public ::testing::Test {
  protected:

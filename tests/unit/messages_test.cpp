@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "driver/cp866.h"
 #include "driver/driver_state.h"
-#include "driver/messages.h"
 #include "lexer/tokens.h"
+#include "support/cp866.h"
+#include "support/messages.h"
 
 TEST(Messages, LanguageChoosesTheSide) {
   language = 1;

@@ -19,11 +19,11 @@
 #include "core/alloc.h"
 #include "core/object.h"
 #include "driver/driver_state.h"
-#include "driver/messages.h"
 #include "lexer/keylist.h"
 #include "lexer/scanner.h"
 #include "lexer/source_files.h"
 #include "lexer/symtab.h"
+#include "support/messages.h"
 
 namespace {
 

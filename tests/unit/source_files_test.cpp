@@ -13,13 +13,13 @@
 #include "compiler/options.h"
 #include "compiler/source_lines.h"
 #include "core/alloc.h"
-#include "driver/diagnostics.h"
 #include "driver/driver_state.h"
-#include "driver/messages.h"
 #include "lexer/keylist.h"
 #include "lexer/scanner.h"
 #include "lexer/source_files.h"
 #include "lexer/symtab.h"
+#include "support/diagnostics.h"
+#include "support/messages.h"
 
 namespace {
 

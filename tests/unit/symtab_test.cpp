@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/object.h"
-#include "driver/cp866.h"
 #include "lexer/keylist.h"
+#include "support/cp866.h"
 #include "vocab_fixture.h"
 
 TEST(HashName, Values) {

@@ -8,11 +8,12 @@
 #include "compiler/emitter.h"
 #include "compiler/options.h"
 #include "core/alloc.h"
-#include "driver/diagnostics.h"
 #include "driver/driver_state.h"
 #include "lexer/scanner.h"
 #include "lexer/source_files.h"
 #include "lexer/symtab.h"
+#include "support/diagnostics.h"
+#include "support/messages.h"
 
 class VocabTest : public ::testing::Test {
  protected:

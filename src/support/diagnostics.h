@@ -1,4 +1,6 @@
-// Compile-time errors, warnings and the front end's finishing step.
+// Compile-time errors, warnings and the front end's finishing step. Declared here so that
+// the lexer and the compiler report through them; defined in the driver, which sees what a
+// report needs: the scanner's position, the options and the console.
 #pragma once
 #include <cstdio>
 #include <string>

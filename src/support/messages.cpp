@@ -1,11 +1,12 @@
-#include "driver/messages.h"
+#include "support/messages.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
 
-#include "driver/cp866.h"
-#include "driver/driver_state.h"
+#include "support/cp866.h"
+
+int language = 1;
 
 namespace {
 

@@ -92,6 +92,9 @@ enum MsgId : int {
   MSG_COUNT
 };
 
+// The language of the messages: 1 English (the default), 2 Russian.
+extern int language;
+
 // Builds both sides of every pair (the Russian side converted to code page 866). Idempotent;
 // msg() calls it on first use.
 void messages_init();

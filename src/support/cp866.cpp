@@ -1,4 +1,4 @@
-#include "driver/cp866.h"
+#include "support/cp866.h"
 
 #include <cstdint>
 

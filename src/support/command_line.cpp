@@ -1,0 +1,3 @@
+#include "support/command_line.h"
+
+std::vector<std::string> saved_args;
