@@ -1,9 +1,9 @@
 // Assignment and procedure-call statements.
 #include "compiler/emitter.h"
-#include "compiler/options.h"
 #include "compiler/stmt_parser.h"
 #include "core/opcodes.h"
 #include "lexer/keylist.h"
+#include "lexer/options.h"
 #include "lexer/symtab.h"
 #include "support/diagnostics.h"
 #include "support/messages.h"

@@ -7,9 +7,9 @@
 
 #include "compiler/emitter.h"
 #include "compiler/expr_parser.h"
-#include "compiler/options.h"
 #include "compiler/stmt_parser.h"
 #include "core/opcodes.h"
+#include "lexer/options.h"
 #include "lexer/scanner.h"
 #include "lexer/source_files.h"
 #include "lexer/symtab.h"
@@ -260,7 +260,7 @@ void parse_routine(int32_t kind, bool is_global) {
   expect_token(tok::END);
   for (int32_t e = sym(s).next; e != 0 && sym(e).scope == SC_PRIVATE; e = sym(e).next) {
     hide(e);
-    warn_idle(e);
+    warn_idle(e, s);
   }
   expect_token(kind);
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <utility>
 
-#include "compiler/options.h"
 #include "core/opcodes.h"
+#include "lexer/options.h"
 #include "lexer/source_files.h"
 #include "lexer/symtab.h"
 #include "lexer/tokens.h"
@@ -402,6 +402,23 @@ void gen_for() {
 }
 
 }  // namespace
+
+int32_t new_temp() {
+  int32_t t = symtab[current_routine].temps;
+  while (t != 0 && symtab[t].scope != 0) t = symtab[t].next;
+  if (t == 0) {
+    t = new_basic_entry();
+    symtab[t].mode = M_TEMP;
+    symtab[t].next = symtab[current_routine].temps;
+    symtab[current_routine].temps = t;
+    ++temp_count;
+  }
+  SymEntry& e = symtab[t];
+  e.obj = NOVALUE;
+  e.usage = KIND_OBJECT;
+  e.scope = 1;
+  return t;
+}
 
 void gen_word(int32_t w) { code.push_back(w); }
 

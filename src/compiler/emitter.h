@@ -29,6 +29,10 @@ extern int32_t last_line;                    // global line of the last statemen
 extern std::vector<int32_t> forward_jumps;   // positions of forward jump words to straighten
 extern int32_t temp_count;                   // temporaries made for current_routine
 
+// A free temporary of current_routine (made when none is free): obj NOVALUE, kind
+// KIND_OBJECT, in use.
+int32_t new_temp();
+
 // Result kinds: 1 integer, 3 sequence, 4 atom, 5 any object. Indexed by opcode (0..179).
 extern const std::array<uint8_t, 180> op_result_kind;
 

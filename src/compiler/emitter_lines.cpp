@@ -1,7 +1,7 @@
 // Line tables, STARTLINE and the jump-to-jump pass.
 #include "compiler/emitter.h"
-#include "compiler/options.h"
 #include "core/opcodes.h"
+#include "lexer/options.h"
 #include "lexer/source_files.h"
 #include "lexer/symtab.h"
 

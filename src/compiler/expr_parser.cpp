@@ -11,9 +11,9 @@
 #include <string>
 
 #include "compiler/emitter.h"
-#include "compiler/options.h"
 #include "compiler/stmt_parser.h"
 #include "core/opcodes.h"
+#include "lexer/options.h"
 #include "lexer/source_files.h"
 #include "lexer/symtab.h"
 #include "support/diagnostics.h"

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "compiler/declarations.h"
-#include "compiler/options.h"
-#include "compiler/source_lines.h"
 #include "core/alloc.h"
 #include "core/symbol_record.h"
+#include "lexer/options.h"
 #include "lexer/source_files.h"
+#include "lexer/source_lines.h"
 #include "lexer/symtab.h"
 #include "support/diagnostics.h"
 

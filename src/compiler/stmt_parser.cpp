@@ -5,9 +5,9 @@
 
 #include "compiler/declarations.h"
 #include "compiler/emitter.h"
-#include "compiler/options.h"
 #include "core/opcodes.h"
 #include "lexer/keylist.h"
+#include "lexer/options.h"
 #include "lexer/source_files.h"
 #include "lexer/symtab.h"
 #include "support/diagnostics.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "compiler/options.h"
 #include "driver/driver_state.h"
+#include "lexer/options.h"
 #include "lexer/scanner.h"
 #include "lexer/source_files.h"
 #include "runtime/console.h"

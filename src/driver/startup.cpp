@@ -8,10 +8,10 @@
 #include <string>
 
 #include "compiler/frontend.h"
-#include "compiler/options.h"
 #include "core/alloc.h"
 #include "driver/driver_state.h"
 #include "lexer/keylist.h"
+#include "lexer/options.h"
 #include "lexer/source_files.h"
 #include "runtime/file_table.h"
 #include "support/command_line.h"

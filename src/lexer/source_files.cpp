@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <unordered_map>
 
-#include "compiler/source_lines.h"
 #include "lexer/scanner.h"
+#include "lexer/source_lines.h"
 #include "lexer/symtab.h"
 #include "support/cp866.h"
 #include "support/diagnostics.h"
@@ -350,7 +350,7 @@ bool include_pop() {
        s = symtab[s].next) {
     if (symtab[s].scope == SC_LOCAL && symtab[s].file_no == current_file_no) {
       hide(s);
-      if (symtab[s].token == tok::VARIABLE) warn_idle(s);
+      if (symtab[s].token == tok::VARIABLE) warn_idle(s, 0);
     }
   }
   source_close(src_file);

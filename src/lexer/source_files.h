@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/options.h"
+#include "lexer/options.h"
 
 // ---- Open source files ---------------------------------------------------------------------
 // A source file is read whole when its first line is wanted. A file that starts with a UTF-8

@@ -1,6 +1,5 @@
 #include "lexer/symtab.h"
 
-#include "compiler/emitter.h"
 #include "lexer/keylist.h"
 #include "lexer/source_files.h"
 #include "lexer/tokens.h"
@@ -221,23 +220,6 @@ void defined_yet(int32_t sym) {
   if (e.file_no == current_file_no) compile_error(msg_format(MSG_REDEFINE, e.name.c_str()));
 }
 
-int32_t new_temp() {
-  int32_t t = symtab[current_routine].temps;
-  while (t != 0 && symtab[t].scope != 0) t = symtab[t].next;
-  if (t == 0) {
-    t = new_basic_entry();
-    symtab[t].mode = M_TEMP;
-    symtab[t].next = symtab[current_routine].temps;
-    symtab[current_routine].temps = t;
-    ++temp_count;
-  }
-  SymEntry& e = symtab[t];
-  e.obj = NOVALUE;
-  e.usage = KIND_OBJECT;
-  e.scope = 1;
-  return t;
-}
-
 int32_t new_int_literal(int32_t n) {
   for (size_t i = 0; i < last_int_val.size(); ++i)
     if (last_int_val[i] == n) return last_int_sym[i];
@@ -292,7 +274,7 @@ void hide(int32_t sym) {
   }
 }
 
-void warn_idle(int32_t sym) {
+void warn_idle(int32_t sym, int32_t routine_sym) {
   const SymEntry& e = symtab[sym];
   const bool local = e.scope == SC_LOCAL;
   const bool local_constant = local && e.mode == M_CONSTANT;
@@ -317,7 +299,7 @@ void warn_idle(int32_t sym) {
     text = msg_format(MSG_IDLE_LOCAL, kind, e.name.c_str(), file_name_of(e.file_no).c_str(),
                       verdict);
   } else {
-    const SymEntry& routine = symtab[current_routine];
+    const SymEntry& routine = symtab[routine_sym];
     const char* kind = msg(e.varnum < routine.num_args ? MSG_PARAMETER : MSG_PRIVATE_VARIABLE);
     std::string file = without_directory(file_name_of(e.file_no));
     text = msg_format(MSG_IDLE_PRIVATE, kind, e.name.c_str(), routine.name.c_str(), file.c_str(),

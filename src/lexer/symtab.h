@@ -109,10 +109,6 @@ KeyFound keyfind(const std::string& name, int32_t file);
 // undefined, ambiguous or built-in name.
 void defined_yet(int32_t sym);
 
-// A free temporary of the emitter's current routine (made when none is free): obj NOVALUE,
-// kind KIND_OBJECT, in use.
-int32_t new_temp();
-
 // Constant entries holding a value, reused when an equal one is found.
 int32_t new_int_literal(int32_t n);
 int32_t new_double_literal(double d);
@@ -122,5 +118,6 @@ int32_t new_string_literal(const std::string& bytes);
 
 // Unlinks an entry from its hash chain.
 void hide(int32_t sym);
-// Warns about a local or private that is never used or never assigned.
-void warn_idle(int32_t sym);
+// Warns about a local or private that is never used or never assigned; `routine` is the
+// routine a private belongs to (not used for a local).
+void warn_idle(int32_t sym, int32_t routine);

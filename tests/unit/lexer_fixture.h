@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "compiler/options.h"
-#include "compiler/source_lines.h"
 #include "core/alloc.h"
 #include "driver/driver_state.h"
 #include "lexer/keylist.h"
+#include "lexer/options.h"
 #include "lexer/scanner.h"
 #include "lexer/source_files.h"
+#include "lexer/source_lines.h"
 #include "lexer/symtab.h"
 #include "support/messages.h"
 

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "lexer_fixture.h"
-#include "compiler/options.h"
-#include "compiler/source_lines.h"
 #include "core/alloc.h"
 #include "driver/driver_state.h"
 #include "lexer/keylist.h"
+#include "lexer/options.h"
 #include "lexer/scanner.h"
 #include "lexer/source_files.h"
+#include "lexer/source_lines.h"
 #include "lexer/symtab.h"
 #include "support/diagnostics.h"
 #include "support/messages.h"

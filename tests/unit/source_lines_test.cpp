@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "compiler/source_lines.h"
 #include "core/alloc.h"
 #include "core/linear_memory.h"
 #include "lexer/scanner.h"
 #include "lexer/source_files.h"
+#include "lexer/source_lines.h"
 
 namespace {
 

@@ -202,7 +202,7 @@ TEST_F(VocabTest, IdleSymbolWarnings) {
     symtab[s].mode = c.mode;
     symtab[s].usage = c.usage;
     symtab[s].varnum = c.varnum;
-    warn_idle(s);
+    warn_idle(s, f);
     if (*c.expected) {
       ASSERT_EQ(warning_list.size(), 1u);
       EXPECT_EQ(warning_list[0], c.expected);
@@ -213,7 +213,7 @@ TEST_F(VocabTest, IdleSymbolWarnings) {
   language = 2;
   warning_list.clear();
   int32_t s = declare("n", SC_PRIVATE, 1);
-  warn_idle(s);
+  warn_idle(s, f);
   ASSERT_EQ(warning_list.size(), 1u);
   EXPECT_EQ(warning_list[0], cp866("Внимание: аргумент n в f() в main.tx - не используется\n"));
 }

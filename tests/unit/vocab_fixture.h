@@ -6,9 +6,9 @@
 #include <string>
 
 #include "compiler/emitter.h"
-#include "compiler/options.h"
 #include "core/alloc.h"
 #include "driver/driver_state.h"
+#include "lexer/options.h"
 #include "lexer/scanner.h"
 #include "lexer/source_files.h"
 #include "lexer/symtab.h"

@@ -1,11 +1,11 @@
 // The source line list and its text store.
-#include "compiler/source_lines.h"
+#include "lexer/source_lines.h"
 
 #include <cstring>
 
-#include "compiler/options.h"
 #include "core/alloc.h"
 #include "core/linear_memory.h"
+#include "lexer/options.h"
 #include "lexer/scanner.h"
 #include "lexer/source_files.h"
 #include "support/diagnostics.h"

@@ -1,4 +1,4 @@
-#include "compiler/options.h"
+#include "lexer/options.h"
 
 int type_check = 1, profile = 0, profile_time = 0, trace = 0, warning = 1;
 int time_profile_requested = 0, count_profile_requested = 0;
