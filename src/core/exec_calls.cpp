@@ -3,24 +3,19 @@
 #include <cstring>
 #include <string>
 
-#include "core/call_stack.h"
 #include "core/exec_frames.h"
 #include "core/exec_internal.h"
 #include "core/executor.h"
 #include "core/fatal_entry.h"
 
-void check_call_stack() {
-  if (cs_top >= cs_limit) grow_call_stack();
-}
-
 uint32_t start_call(SymRec* r, object args, uint32_t ret) {
   check_call_stack();
   const object* e = elems(SEQ_PTR(args));
   pass_arguments(lm::base, r, [e](int32_t k) { return e[k + 1]; });
-  uint32_t* top = cs_word(cs_top);
-  top[0] = ret;
-  top[1] = off_of(r);
-  cs_top += 8;
+  CallStack& cs = exec_state.stack;
+  store32(cs.top, ret);
+  store32(cs.top + 4, off_of(r));
+  cs.top += 8;
   return r->code;
 }
 

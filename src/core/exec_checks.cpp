@@ -3,7 +3,7 @@
 #include "core/exec_state.h"
 
 [[noreturn]] void bad_opcode(int32_t opcode, uint32_t at_pc) {
-  tpc = at_pc;
+  exec_state.tpc = at_pc;
   run_fatal("Runtime bad opcode (%d) at %lx", opcode, (unsigned long)at_pc);
 }
 

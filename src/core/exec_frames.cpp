@@ -61,14 +61,14 @@ uint32_t save_frame(SymRec* r) {
 }
 
 void restore_privates(SymRec* r) {
-  if (r->active_task == current_task) return;
+  if (r->active_task == exec_state.task) return;
   const FrameMap& fm = frame_map(r);
   if (r->active_task != -1) {
     object* fv = at<object>(save_frame(r));
     for (int32_t k = 0; k < fm.count; ++k) fv[k] = *fm.slots[k];
   }
   uint32_t* link = &r->saved_frames;
-  while (*link && int32_t(*at<uint32_t>(*link)) != current_task) link = at<uint32_t>(*link + 4);
+  while (*link && int32_t(*at<uint32_t>(*link)) != exec_state.task) link = at<uint32_t>(*link + 4);
   uint32_t f = *link;
   if (f) {
     *link = *at<uint32_t>(f + 4);
@@ -79,5 +79,5 @@ void restore_privates(SymRec* r) {
     // No activation of this task: its slots start empty.
     for (int32_t k = 0; k < fm.count; ++k) *fm.slots[k] = NOVALUE;
   }
-  r->active_task = current_task;
+  r->active_task = exec_state.task;
 }

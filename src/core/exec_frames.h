@@ -88,7 +88,7 @@ __attribute__((always_inline)) inline void pass_arguments(uint8_t* const B, SymR
       *sl = NOVALUE;
     }
   }
-  r->active_task = current_task;
+  r->active_task = exec_state.task;
 }
 
 // Releases every slot value of r, leaves them NOVALUE and marks r inactive.
@@ -108,16 +108,16 @@ __attribute__((always_inline)) inline void release_privates(uint8_t* const B, Sy
 // saved frame belongs to the current task.
 void restore_privates(SymRec* r);
 __attribute__((always_inline)) inline void restore_privates_fast(uint8_t* const B, SymRec* r) {
-  if (r->active_task == current_task) return;
+  if (r->active_task == exec_state.task) return;
   uint32_t f = r->saved_frames;
-  if (r->active_task == -1 && f && int32_t(*reinterpret_cast<uint32_t*>(B + f)) == current_task) {
+  if (r->active_task == -1 && f && int32_t(*reinterpret_cast<uint32_t*>(B + f)) == exec_state.task) {
     const FrameMap& fm = frame_map(B, r);
     object* const* slots = fm.slots;
     const object* fv = reinterpret_cast<const object*>(B + f + 8);
     r->saved_frames = reinterpret_cast<uint32_t*>(B + f)[1];
     for (int32_t k = 0, count = fm.count; k < count; ++k) *slots[k] = fv[k];
     free_frame(f, fm.count);
-    r->active_task = current_task;
+    r->active_task = exec_state.task;
     return;
   }
   restore_privates(r);
@@ -128,8 +128,8 @@ __attribute__((always_inline)) inline void restore_privates_fast(uint8_t* const 
 // stack pair is popped; ret receives the return address. When r was the first routine of
 // a task the task ends instead (false; the next task's position is then in tpc).
 __attribute__((always_inline)) inline bool return_from(uint8_t* const B, SymRec* r, uint32_t& ret) {
-  const uint32_t sp = cs_top;
-  if (__builtin_expect(cs_bottom + 12 >= sp, 0)) {
+  const uint32_t sp = exec_state.stack.top;
+  if (__builtin_expect(exec_state.stack.bottom + 12 >= sp, 0)) {
     release_privates(B, r);
     svc_task_end();
     return false;
@@ -138,7 +138,7 @@ __attribute__((always_inline)) inline bool return_from(uint8_t* const B, SymRec*
   ret = top[-2];
   SymRec* caller = reinterpret_cast<SymRec*>(B + top[-3]);
   const uint32_t f = r->saved_frames;
-  if (caller == r && f && int32_t(*reinterpret_cast<uint32_t*>(B + f)) == current_task) {
+  if (caller == r && f && int32_t(*reinterpret_cast<uint32_t*>(B + f)) == exec_state.task) {
     // A recursive return: the caller's values come back from its frame while ours go.
     const FrameMap& fm = frame_map(B, r);
     object* const* slots = fm.slots;
@@ -162,6 +162,6 @@ __attribute__((always_inline)) inline bool return_from(uint8_t* const B, SymRec*
     release_privates(B, r);
     restore_privates_fast(B, caller);
   }
-  cs_top = sp - 8;
+  exec_state.stack.top = sp - 8;
   return true;
 }

@@ -47,8 +47,8 @@ void svc_profile(object mode);                // profile(n)
 void svc_profile_setup(int32_t sample_size);  // hand-off: time-profile buffer and clock
 
 // ---- tasks ----
-// Switching services store the position to continue at (a code address) into tpc and
-// switch cs_* and current_task; the executor continues at tpc after them.
+// Switching services store the position to continue at (a code address) into exec_state.tpc
+// and switch the rest of exec_state; the executor continues at tpc after them.
 void svc_task_init();                          // hand-off: the task table with the initial task
 object svc_task_create(object rid, object args);
 void svc_task_schedule(object task, object how);

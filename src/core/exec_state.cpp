@@ -1,12 +1,37 @@
-// Executor state and the address-to-routine and address-to-line lookups.
+// Executor state, the call stack's creation and growth, and the address-to-routine and
+// address-to-line lookups.
 #include "core/exec_state.h"
 
-uint32_t tpc = 0;
-bool executing = false;
-int32_t current_task = 0;
+#include <cstring>
 
-uint32_t cs_bottom = 0, cs_top = 0, cs_limit = 0, cs_size = 0;
+#include "core/alloc.h"
+
+ExecState exec_state;
+bool executing = false;
 uint32_t stack_reserve = 1;
+
+void new_call_stack(uint32_t words, SymRec* r) {
+  CallStack& cs = exec_state.stack;
+  cs.size = words;
+  cs.bottom = alloc(4 * words);
+  std::memset(at(cs.bottom), 0, 8);
+  store32(cs.bottom + 4, off_of(r));
+  cs.top = cs.bottom + 8;
+  cs.limit = cs.bottom + 4 * (words - 8);
+}
+
+void grow_call_stack() {
+  CallStack& cs = exec_state.stack;
+  uint32_t used = cs.top - cs.bottom;
+  uint32_t words = 2 * cs.size + stack_reserve;
+  uint32_t fresh = alloc(4 * words);
+  std::memcpy(at(fresh), at(cs.bottom), used);
+  dealloc(cs.bottom);
+  cs.bottom = fresh;
+  cs.top = fresh + used;
+  cs.size = words;
+  cs.limit = fresh + 4 * (words - 8);
+}
 
 uint32_t sym_block = 0;
 int32_t sym_count = 0;

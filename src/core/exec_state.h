@@ -7,26 +7,52 @@
 #include "core/object.h"
 #include "core/symbol_record.h"
 
-// ---- program position ----
-// Instruction address used by error reports and the trace screen: set to the current
-// instruction before any step that may fail, and to the next one before releasing values.
-// Task switches also hand the resume position over through it.
-extern uint32_t tpc;
-extern bool executing;          // true while the executor runs (selects the traceback report)
-extern int32_t current_task;    // index of the running task in the task table
+// ---- execution state ----
+// The call stack: 32-bit words in linear memory; each activation is a pair {return address,
+// routine record}. Word 1 of a stack holds its first routine; a fresh stack has its top at
+// word 2.
+struct CallStack {
+  uint32_t bottom = 0;   // offset of word 0
+  uint32_t top = 0;      // offset of the next free word
+  uint32_t limit = 0;    // growth threshold: bottom + 4 * (size - 8)
+  uint32_t size = 0;     // size in words
+};
 
-// ---- call stack ----
-// 32-bit words in linear memory; each activation is a pair {return address, routine record}.
-// Word 1 of a stack holds its first routine; a fresh stack has its top at word 2.
-extern uint32_t cs_bottom;      // offset of word 0
-extern uint32_t cs_top;         // offset of the next free word
-extern uint32_t cs_limit;       // growth threshold: cs_bottom + 4 * (cs_size - 8)
-extern uint32_t cs_size;        // size in words
+// Where the program is: the one structure a task switch saves and restores whole, and the
+// one the error report, the trace screen, profiling samples and call-backs read.
+//
+// The dispatch loop keeps its instruction pointer in a register and publishes it here as
+// `tpc` (the IL position) before any step that allocates, may fail, calls a service or may
+// switch tasks: readers of the state outside the loop see no fresher position than that.
+// Set to the current instruction before a step that may fail, to the next one before
+// releasing values; a task switch hands the resume position over through it.
+struct ExecState {
+  CallStack stack;
+  uint32_t tpc = 0;      // IL position (code offset) as last published by the executor
+  int32_t task = 0;      // index of the running task in the task table
+};
+extern ExecState exec_state;
+
+extern bool executing;          // true while the executor runs (selects the traceback report)
 extern uint32_t stack_reserve;  // extra words added at each growth (settings word 0)
 constexpr uint32_t kInitialStackWords = 200;
 
+// Makes a call stack of `words` words with r as its first routine (top at word 2) the
+// current one. The previous stack, if any, is the caller's to keep or free.
+void new_call_stack(uint32_t words, SymRec* r);
+// Moves the current stack to a block of 2 * size + stack_reserve words.
+void grow_call_stack();
+// Enlarges the current stack when its top is at or above the limit.
+inline void check_call_stack() {
+  if (exec_state.stack.top >= exec_state.stack.limit) grow_call_stack();
+}
+
 // Number of activations above the bottom pair (0 at the top level of a task).
-inline int32_t call_depth() { return int32_t((cs_top - cs_bottom) / 8) - 1; }
+inline int32_t call_depth() {
+  return int32_t((exec_state.stack.top - exec_state.stack.bottom) / 8) - 1;
+}
+// Routine of the activation on top of the current stack.
+inline SymRec* cs_top_routine() { return at<SymRec>(load32(exec_state.stack.top - 4)); }
 
 // ---- program image ----
 extern uint32_t sym_block;      // offset of record 0 (record i at sym_block + 52 * i)

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "core/arith.h"
-#include "core/call_stack.h"
 #include "core/compare.h"
 #include "core/exec_frames.h"
 #include "core/exec_internal.h"
@@ -23,7 +22,7 @@
 void execute(uint32_t start) {
   if (start == 0) return;
   executing = true;
-  tpc = start;
+  exec_state.tpc = start;
 
   uint8_t* const B = lm::base;
   const int32_t* pc = reinterpret_cast<const int32_t*>(B + start);
@@ -41,7 +40,7 @@ void execute(uint32_t start) {
 #define SYM(k) reinterpret_cast<SymRec*>(B + W(k))
 #define CODE(off) reinterpret_cast<const int32_t*>(B + (off))
 #define PC_OFF() uint32_t(reinterpret_cast<const uint8_t*>(pc) - B)
-#define SET_TPC() (tpc = PC_OFF())
+#define SET_TPC() (exec_state.tpc = PC_OFF())
 #define DISPATCH()                                      \
   do {                                                  \
     uint32_t o_ = uint32_t(*pc);                        \

@@ -30,9 +30,6 @@ uint32_t start_call(SymRec* r, object args, uint32_t ret);
 // {0, r} (the caller has saved the previous stack), passes args and returns r's code start.
 uint32_t start_task(SymRec* r, object args);
 
-// Enlarges the call stack when its top is at or above the limit.
-void check_call_stack();
-
 // routine_id lookup: name as bytes; routine = the calling routine, file = the calling
 // file, limit = number of symbol records visible. Returns the id or -1.
 int32_t find_routine_id(SymRec* routine, const char* name, int32_t file, int32_t limit);

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/alloc.h"
-#include "core/call_stack.h"
 #include "core/exec_frames.h"
 #include "core/exec_services.h"
 #include "core/exec_state.h"
@@ -117,7 +116,7 @@ void take_over_image(uint32_t symbols, uint32_t lines, uint32_t settings, uint32
   routine_registry.reserve(20);
   new_call_stack(kInitialStackWords, toplevel_routine);
   svc_task_init();
-  toplevel_routine->active_task = current_task;
+  toplevel_routine->active_task = exec_state.task;
   if (profile_sample_size > 0) svc_profile_setup(profile_sample_size);
 }
 

@@ -123,9 +123,9 @@ void task_header() {
 void write_task_section(const char* message, SymRec* var, bool first) {
   task_header();
   char loc[512];
-  if (!location_of(tpc, loc, sizeof loc)) unavailable();
+  if (!location_of(exec_state.tpc, loc, sizeof loc)) unavailable();
   tb_write(loc);
-  SymRec* r = routine_of_address(tpc);
+  SymRec* r = routine_of_address(exec_state.tpc);
   if (first) {
     if (var) {
       tb_write(type_check_prefix);
@@ -146,7 +146,8 @@ void write_task_section(const char* message, SymRec* var, bool first) {
   dump_privates(r);
 
   int shown = 0, skipped = 0;
-  for (uint32_t k = cs_top - 8; k >= cs_bottom + 8 && k < cs_top; k -= 8) {
+  const CallStack& cs = exec_state.stack;
+  for (uint32_t k = cs.top - 8; k >= cs.bottom + 8 && k < cs.top; k -= 8) {
     uint32_t ret = load32(k);
     if (ret != 0 && load32(ret) == uint32_t(op::CALL_BACK_RETURN)) {
       tb_write(crash_handling_count > 0 ? "\n^^^ called to handle run-time crash\n"
@@ -198,7 +199,6 @@ object call_crash_routine(int32_t id) {
   SeqBlock* args = new_sequence(r->num_args);
   for (int32_t i = 1; i <= r->num_args; i++) elems(args)[i] = 0;
   object a = make_sequence_ref(args);
-  check_call_stack();
   uint32_t pc = start_call(r, a, fragment + 4);
   release(a);
   execute(pc);
@@ -299,8 +299,8 @@ void run_crash_routines() {
   set_error_file_name("tx_crash.err");
   if (crash_routine_ids.empty()) return;
   // The crash routines start from an empty call stack: only the bottom pair remains.
-  cs_top = cs_bottom + 8;
-  tpc = 0;
+  exec_state.stack.top = exec_state.stack.bottom + 8;
+  exec_state.tpc = 0;
   for (size_t i = crash_routine_ids.size(); i-- > 0;) {
     object v = crash_call_hook ? crash_call_hook(crash_routine_ids[i])
                                : call_crash_routine(crash_routine_ids[i]);

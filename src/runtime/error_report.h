@@ -32,7 +32,7 @@ struct ReportTasks {
   int (*count)() = nullptr;                                  // tasks that exist
   void (*identity)(double* id, const char** name) = nullptr; // of the current task
   // Marks the current task reported and makes the next unreported task with calls in
-  // progress current (tpc, call stack, current_task); false when there is none.
+  // progress current (its whole exec_state); false when there is none.
   bool (*next)() = nullptr;
 };
 extern ReportTasks report_tasks;

@@ -32,7 +32,7 @@ void svc_profile(object mode) {
 void svc_profile_setup(int32_t) {}
 
 // ---- tasks ----
-void svc_task_init() { current_task = 0; }
+void svc_task_init() { exec_state.task = 0; }
 object svc_task_create(object, object) { missing("task_create()"); }
 void svc_task_schedule(object, object) { missing("task_schedule()"); }
 void svc_task_yield() {}

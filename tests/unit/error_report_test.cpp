@@ -108,14 +108,15 @@ uint32_t ret_at(int i, int off) { return sym_at(i)->code + 4u * uint32_t(off + 1
 
 // Call stack with the top level at the bottom and the given pairs above it.
 void call_stack(std::vector<std::pair<uint32_t, int>> pairs) {
-  cs_bottom = alloc(4 * uint32_t(2 * pairs.size() + 8));
-  store32(cs_bottom, 0);
-  store32(cs_bottom + 4, off_of(sym_at(TOP)));
-  cs_top = cs_bottom + 8;
+  CallStack& cs = exec_state.stack;
+  cs.bottom = alloc(4 * uint32_t(2 * pairs.size() + 8));
+  store32(cs.bottom, 0);
+  store32(cs.bottom + 4, off_of(sym_at(TOP)));
+  cs.top = cs.bottom + 8;
   for (auto& p : pairs) {
-    store32(cs_top, p.first);
-    store32(cs_top + 4, off_of(sym_at(p.second)));
-    cs_top += 8;
+    store32(cs.top, p.first);
+    store32(cs.top + 4, off_of(sym_at(p.second)));
+    cs.top += 8;
   }
 }
 
@@ -158,7 +159,7 @@ class ErrorReport : public ::testing::Test {
 TEST_F(ErrorReport, FailureThreeRoutinesDeep) {
   run([] {
     call_stack({{ret_at(TOP, 5), OUTER}, {ret_at(OUTER, 5), MID}, {ret_at(MID, 5), SHOW}});
-    tpc = sym_at(SHOW)->code + 4 * 5;
+    exec_state.tpc = sym_at(SHOW)->code + 4 * 5;
     any_line_traced = true;
     trace_ring[0] = 11;
     trace_ring[1] = 12;
@@ -214,7 +215,7 @@ TEST_F(ErrorReport, HundredCallerFramesAreShownAndTheRestCounted) {
     for (int i = 0; i < 150; i++) pairs.push_back({ret_at(DEEP, 0), DEEP});
     call_stack(pairs);
     sym_at(V)->obj = 7;
-    tpc = sym_at(DEEP)->code;
+    exec_state.tpc = sym_at(DEEP)->code;
     executing = true;
     run_fatal("stack overflow");
   });
@@ -231,7 +232,7 @@ TEST_F(ErrorReport, TypeCheckFailureShowsTheValueOnOneLine) {
   for (bool sequence_result : {false, true}) {
     run([&] {
       call_stack({{ret_at(TOP, 5), DEEP}});
-      tpc = sym_at(DEEP)->code;
+      exec_state.tpc = sym_at(DEEP)->code;
       executing = true;
       if (sequence_result) use_sequence_type_check_prefix();
       run_type_check_failure(sym_at(V));
@@ -248,7 +249,7 @@ TEST_F(ErrorReport, LongMessagesAreCutInTheTracebackOnly) {
   std::string msg(150, 'm');
   run([&] {
     call_stack({});
-    tpc = sym_at(TOP)->code;
+    exec_state.tpc = sym_at(TOP)->code;
     executing = true;
     run_fatal("%s", msg.c_str());
   });
@@ -274,7 +275,7 @@ TEST_F(ErrorReport, SimpleReportShowsTheLastTraceFileLine) {
 TEST_F(ErrorReport, CrashMessageReplacesTheScreenReport) {
   run([] {
     call_stack({});
-    tpc = sym_at(TOP)->code;
+    exec_state.tpc = sym_at(TOP)->code;
     executing = true;
     set_crash_message(new_string("Sorry, something went wrong.\n"));
     run_fatal("boom");
@@ -293,7 +294,7 @@ TEST_F(ErrorReport, CrashMessageReplacesTheScreenReport) {
 TEST_F(ErrorReport, ErrorFileNameAndItsFailures) {
   run([] {
     call_stack({});
-    tpc = sym_at(TOP)->code;
+    exec_state.tpc = sym_at(TOP)->code;
     executing = true;
     set_error_file_name(new_string("my.err"));
     run_fatal("boom");
@@ -304,7 +305,7 @@ TEST_F(ErrorReport, ErrorFileNameAndItsFailures) {
 
   run([] {
     call_stack({});
-    tpc = sym_at(TOP)->code;
+    exec_state.tpc = sym_at(TOP)->code;
     executing = true;
     set_error_file_name(new_string("no/such/dir/x.err"));
     for (int i = 3; i < 18; i++) file_table[i].mode = FM_READ;
@@ -315,7 +316,7 @@ TEST_F(ErrorReport, ErrorFileNameAndItsFailures) {
 
   run([] {
     call_stack({});
-    tpc = 4;   // no routine holds this position
+    exec_state.tpc = 4;   // no routine holds this position
     executing = true;
     run_fatal("boom");
   });
@@ -324,12 +325,12 @@ TEST_F(ErrorReport, ErrorFileNameAndItsFailures) {
 
 TEST_F(ErrorReport, TwoTasksGiveTwoSections) {
   run([] {
-    static uint32_t second_stack, second_top;
+    static ExecState second;   // the other task's state, swapped in whole as a switch does
     call_stack({{ret_at(TOP, 5), DEEP}});
-    second_stack = cs_bottom;
-    second_top = cs_top;
+    second = exec_state;
+    second.tpc = sym_at(DEEP)->code;
     call_stack({{ret_at(TOP, 5), OUTER}, {ret_at(OUTER, 5), MID}});
-    tpc = sym_at(MID)->code + 4 * 5;
+    exec_state.tpc = sym_at(MID)->code + 4 * 5;
     sym_at(V)->obj = 7;
     static int task = 1;
     report_tasks.count = [] { return 2; };
@@ -340,9 +341,7 @@ TEST_F(ErrorReport, TwoTasksGiveTwoSections) {
     report_tasks.next = [] {
       if (task == 2) return false;
       task = 2;
-      cs_bottom = second_stack;
-      cs_top = second_top;
-      tpc = sym_at(DEEP)->code;
+      exec_state = second;
       return true;
     };
     executing = true;

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/call_stack.h"
 #include "exec_image_fixture.h"
 
 using testing::ExitedWithCode;
@@ -390,8 +389,8 @@ TEST(ExecCalls, DeepRecursionKeepsActivationsApart) {
   SumImage S(10000);
   S.img.run();
   EXPECT_EQ(S.img.value(S.res), 50005000);
-  EXPECT_GT(cs_size, kInitialStackWords);
-  EXPECT_EQ(cs_top, cs_bottom + 8);
+  EXPECT_GT(exec_state.stack.size, kInitialStackWords);
+  EXPECT_EQ(exec_state.stack.top, exec_state.stack.bottom + 8);
   EXPECT_EQ(S.img.value(S.n), NOVALUE);
   EXPECT_EQ(S.img.rec(S.sum)->active_task, -1);
   EXPECT_EQ(S.img.rec(S.sum)->saved_frames, 0u);
@@ -629,7 +628,7 @@ TEST(ExecLines, StartLineCountsAndRecordsTracedLines) {
   EXPECT_EQ(current_traced_line, counted);
   EXPECT_TRUE(any_line_traced);
   EXPECT_EQ(trace_ring[(trace_ring_next + kTraceRing - 1) % kTraceRing], counted);
-  EXPECT_EQ(tpc, toplevel_routine->code + 4 * 6);
+  EXPECT_EQ(exec_state.tpc, toplevel_routine->code + 4 * 6);
 }
 
 TEST(ExecFrames, RestorePrivatesSwapsActivationsBetweenTasks) {
@@ -648,32 +647,32 @@ TEST(ExecFrames, RestorePrivatesSwapsActivationsBetweenTasks) {
   };
   set(10, 11);
   r->active_task = 0;
-  current_task = 1;
+  exec_state.task = 1;
   restore_privates(r);            // task 1 has no activation yet: empty slots
   EXPECT_EQ(img.value(a), NOVALUE);
   EXPECT_EQ(r->active_task, 1);
   set(20, 21);
-  current_task = 2;
+  exec_state.task = 2;
   restore_privates(r);
   set(30, 31);
-  current_task = 0;               // task 0's frame is the oldest, not at the head
+  exec_state.task = 0;               // task 0's frame is the oldest, not at the head
   restore_privates(r);
   EXPECT_EQ(img.value(a), 10);
   EXPECT_EQ(img.value(t), 11);
-  current_task = 1;
+  exec_state.task = 1;
   restore_privates(r);
   EXPECT_EQ(img.value(a), 20);
   EXPECT_EQ(img.value(t), 21);
   restore_privates(r);            // already visible: nothing changes
   EXPECT_EQ(img.value(a), 20);
-  current_task = 2;
+  exec_state.task = 2;
   restore_privates(r);
   EXPECT_EQ(img.value(a), 30);
   EXPECT_EQ(img.value(t), 31);
   int frames = 0;
   for (uint32_t f = r->saved_frames; f; f = load32(f + 4)) ++frames;
   EXPECT_EQ(frames, 2);           // the activations of tasks 0 and 1
-  current_task = 0;
+  exec_state.task = 0;
 }
 
 TEST(ExecOps, DoubleResultsNeverChangeASharedValue) {

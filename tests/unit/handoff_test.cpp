@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/call_stack.h"
 #include "exec_image_fixture.h"
 
 TEST(Handoff, LiteralEncodings) {
@@ -90,8 +89,8 @@ TEST(Handoff, RecordsAreConvertedInPlace) {
   EXPECT_EQ(load32(fr->code + 4), off_of(img.rec(a)));
   EXPECT_EQ(load32(toplevel_routine->code + 12), off_of(img.rec(g)));
   EXPECT_EQ(frame_values(fr), 3);
-  EXPECT_EQ(toplevel_routine->active_task, current_task);
-  EXPECT_EQ(cs_size, kInitialStackWords);
+  EXPECT_EQ(toplevel_routine->active_task, exec_state.task);
+  EXPECT_EQ(exec_state.stack.size, kInitialStackWords);
   EXPECT_EQ(cs_top_routine(), toplevel_routine);
 
   EXPECT_EQ(stack_reserve, 17u);
