@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/bios_data.h"
 #include "platform/terminal.h"
 #include "support/cp866.h"
 
@@ -87,6 +88,9 @@ int utf8_key(int first) {
 }  // namespace
 
 int read_key(bool wait) {
+  // A key a program saw waiting in the BIOS keyboard buffer comes first.
+  int held = bios::take_key();
+  if (held >= 0) return held;
   if (!isatty(0)) {
     // Redirected input: keys are the bytes of standard input.
     int c = byte_within(wait ? -1 : 0);

@@ -163,4 +163,25 @@ void scroll(int amount, int top, int bottom) {
 
 void flush() { term::flush(); }
 
+void write_cell(int row, int col, uint8_t ch, uint8_t attr) {
+  init();
+  if (row < 1 || row > n_rows || col < 1 || col > n_cols) return;
+  uint8_t* p = cell(row, col);
+  if (p) p[0] = ch, p[1] = attr;
+  term::move_cursor(row, col);
+  term::set_color(attr & 15);
+  term::set_background((attr >> 4) & 7);
+  term::write(reinterpret_cast<const char*>(&ch), 1);
+  term::set_color(fg);
+  term::set_background(bg);
+  term::move_cursor(cur_row, cur_col);
+}
+
+void read_cell(int row, int col, uint8_t& ch, uint8_t& attr) {
+  init();
+  uint8_t* p = row >= 1 && row <= n_rows && col >= 1 && col <= n_cols ? cell(row, col) : nullptr;
+  ch = p ? p[0] : ' ';
+  attr = p ? p[1] : uint8_t((bg << 4) | fg);
+}
+
 }  // namespace screen

@@ -40,4 +40,10 @@ void scroll(int amount, int top, int bottom);
 // Hands everything written so far to the terminal.
 void flush();
 
+// One cell of the screen (1-based) with its attribute byte (background << 4 | colour),
+// written to the memory image and shown, without moving the cursor; off-screen cells are
+// ignored. read_cell gives a blank for them.
+void write_cell(int row, int col, uint8_t ch, uint8_t attr);
+void read_cell(int row, int col, uint8_t& ch, uint8_t& attr);
+
 }  // namespace screen

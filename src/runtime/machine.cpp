@@ -9,6 +9,8 @@
 #include "core/handoff.h"
 #include "core/heap.h"
 #include "core/linear_memory.h"
+#include "platform/bios_data.h"
+#include "runtime/console.h"
 #include "runtime/fatal.h"
 #include "runtime/machine_services.h"
 #include "runtime/seq_text.h"
@@ -28,6 +30,12 @@ void check_range(uint32_t addr, uint64_t n) {
 
 void restore_for_video(uint32_t addr) {
   if (addr >= 0xA0000 && addr < 0xC0000) restore_program_screen();
+}
+
+// The BIOS data area shows the screen as the program left it: written text first.
+void refresh_bios_data() {
+  console_flush();
+  bios::refresh();
 }
 
 // Blocks handed out by the allocate service; freeing anything else is ignored, so a wrong
@@ -160,6 +168,7 @@ PeekArgs peek_args(object a, const char* name, uint32_t unit) {
   }
   check_range(p.addr, uint64_t(p.count) * unit);
   restore_for_video(p.addr);
+  if (bios::touches(p.addr, uint64_t(p.count) * unit)) refresh_bios_data();
   return p;
 }
 
@@ -236,6 +245,7 @@ void svc_mem_copy(object dst, object src, object count) {
   uint32_t n = get_address("mem_copy", count);
   check_range(d, n);
   check_range(s, n);
+  if (bios::touches(s, n)) refresh_bios_data();
   std::memmove(at(d), at(s), n);
 }
 

@@ -4,6 +4,7 @@
 #include "runtime/console.h"
 #include "runtime/fatal.h"
 #include "runtime/file_io.h"
+#include "runtime/low_memory.h"
 #include "runtime/machine_services.h"
 #include "runtime/os_services.h"
 
@@ -55,16 +56,16 @@ const MachineService services[] = {
     {29, "set_display_page", N, nullptr},
     {30, "get_active_page", N, nullptr},
     {31, "set_active_page", N, nullptr},
-    {32, "allocate_low", N, nullptr},
-    {33, "free_low", N, nullptr},
-    {34, "dos_interrupt", R, nullptr},
+    {32, "allocate_low", N, machine_allocate_low},
+    {33, "free_low", N, machine_free_low},
+    {34, "dos_interrupt", R, machine_real_interrupt},
     {35, "set_rand", N, seed_random},
     {36, "use_vesa", N, nullptr},
     {37, "crash_message", N, crash_message},
     {38, "tick_rate", N, nullptr},
-    {39, "get_vector", N, nullptr},
-    {40, "set_vector", N, nullptr},
-    {41, "lock_memory", N, nullptr},
+    {39, "get_vector", N, machine_get_vector},
+    {40, "set_vector", N, machine_set_vector},
+    {41, "lock_memory", N, machine_lock_memory},
     {42, "allow_break", N, allow_break},
     {43, "check_break", N, [](object) { return break_count(); }},
     {44, "mem_copy", R, machine_mem_copy},

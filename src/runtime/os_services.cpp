@@ -23,6 +23,7 @@
 #include "runtime/clock.h"
 #include "runtime/fatal.h"
 #include "runtime/file_table.h"
+#include "runtime/low_memory.h"
 #include "runtime/output.h"
 #include "runtime/seq_text.h"
 #include "support/command_line.h"
@@ -309,4 +310,5 @@ object svc_time() { return new_double(clock_time()); }
 void svc_runtime_init() {
   file_table_init();
   install_break_handler();
+  machine_init();
 }
