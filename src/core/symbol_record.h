@@ -8,8 +8,9 @@
 // Symbol modes.
 constexpr uint8_t M_NORMAL = 1, M_CONSTANT = 2, M_TEMP = 3;
 
-// Routine tokens (a routine record has mode 1 and one of these tokens).
-constexpr int32_t TOK_PROC = 27, TOK_FUNC = 501, TOK_TYPE = 504;
+// Routine tokens (a routine record has mode 1 and one of these tokens), and the token of a
+// variable's record.
+constexpr int32_t TOK_PROC = 27, TOK_FUNC = 501, TOK_TYPE = 504, TOK_VARIABLE = -100;
 
 struct SymRec {
   object obj;              // value (NOVALUE until assigned)

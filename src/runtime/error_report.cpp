@@ -9,7 +9,6 @@
 #include "core/exec_state.h"
 #include "core/executor.h"
 #include "core/opcodes.h"
-#include "lexer/tokens.h"
 #include "runtime/console.h"
 #include "runtime/fatal.h"
 #include "runtime/file_table.h"
@@ -72,7 +71,7 @@ void dump_globals() {
   int file = -1;
   for (int32_t i = 1; i <= sym_count; i++) {
     const SymRec* v = sym_at(i);
-    if (v->mode != M_NORMAL || v->token != tok::VARIABLE) continue;
+    if (v->mode != M_NORMAL || v->token != TOK_VARIABLE) continue;
     if (v->scope != S_GLOBAL && v->scope != S_LOCAL && v->scope != S_TOP_LOOP) continue;
     if (v->file_no != file) {
       file = v->file_no;
