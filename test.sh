@@ -6,7 +6,10 @@ set -e
 here=$(cd "$(dirname "$0")" && pwd)
 build="$here/build"
 jobs=$(nproc 2>/dev/null || echo 2)
-[ -f "$build/CMakeCache.txt" ] || cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release
+# A build that ./tx configured has the tests off; they are turned on here.
+if [ ! -f "$build/CMakeCache.txt" ] || grep -q '^BUILD_TESTING:BOOL=OFF' "$build/CMakeCache.txt"; then
+  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
+fi
 cmake --build "$build" -j"$jobs"
 cd "$build"
 if [ $# -eq 0 ]; then

@@ -1,6 +1,7 @@
 #include "driver/startup.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,12 +25,46 @@
 
 namespace {
 
+// The name that stands for a program read from standard input in messages and reports.
+const char* const kStdinName = "<stdin>";
+
 const char* const kUsage =
     "usage: tx [option] [file [argument ...]]\n"
-    "  --version   print the interpreter's version and exit\n"
-    "  --help      print this text and exit\n"
-    "  --il        list the IL of every routine instead of running the program\n"
-    "Options go before the file name; the words after it are the program's.\n";
+    "       tx [option] - [argument ...]   (the program comes from standard input)\n"
+    "  -h, --help         print this text and exit\n"
+    "  -v, -V, --version  print the interpreter's version and exit\n"
+    "  --il               list the IL of every routine instead of running the program\n"
+    "  --                 ends the options (for a file name that starts with '-')\n"
+    "Options go before the file name; the words after it are the program's.\n"
+    "A name without extension is tried with .tx, .txw and .txu, then as given.\n";
+
+const char* const kEnvironment =
+    "\nEnvironment:\n"
+    "  TSLDIR         installation directory; its include folder is searched last for\n"
+    "                 include files (default: the installed data directory)\n"
+    "  TSLINC         more include directories, separated by ';'\n"
+    "  TSLENCODING    cp866: standard streams and reports are code page 866 bytes;\n"
+    "                 utf-8: they are UTF-8 (default: UTF-8 when the locale is)\n"
+    "  TSLSCREENSHOT  PNG file to which the screen is written when the program ends\n"
+    "  TX_LINEAR_MB   caps the program's linear memory, in MiB (64 to 4095; default 4 GiB)\n"
+    "  PATH           searched for a main file named without a directory\n";
+
+// The data directory of an installed interpreter: found from the binary's own location, so
+// an installed tree still works when moved to another prefix; else the configured one.
+std::string default_data_dir() {
+#ifdef TX_DATA_FROM_BIN
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    std::string dir(exe, size_t(n));
+    dir.erase(dir.find_last_of('/') + 1);
+    std::string data = dir + TX_DATA_FROM_BIN;
+    struct stat st;
+    if (stat(data.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return data;
+  }
+#endif
+  return TX_DATA_DIR;
+}
 
 // A '\' in a name typed by the user is read as '/'.
 std::string host_name(std::string s) {
@@ -121,8 +156,12 @@ std::FILE* open_main_file() {
     argument_count = 2;
     src_name = name;
   }
-  name = host_name(name);
   file_name.resize(1);
+  if (name == "-") {
+    file_name.push_back(kStdinName);
+    return source_open_stdin();
+  }
+  name = host_name(name);
   if (has_extension(name)) {
     file_name.push_back(name);
     return path_open_main(name, "r");
@@ -132,6 +171,10 @@ std::FILE* open_main_file() {
     file_name[1] = name + ext;
     if (std::FILE* f = path_open_main(file_name[1], "r")) return f;
   }
+  // Last, the name as given (a script without extension started through "#!"); not on PATH,
+  // where a system program of that name would be found.
+  file_name[1] = name;
+  if (std::FILE* f = source_open_regular(name)) return f;
   file_name[1] = name + ".tx";
   return nullptr;
 }
@@ -145,17 +188,19 @@ int tx_main(int argc, char** argv) {
   int first = 1;
   for (; first < argc; ++first) {
     const char* a = argv[first];
-    if (std::strncmp(a, "--", 2) != 0) break;
+    if (a[0] != '-' || a[1] == 0) break;   // "-" is the program on standard input
     if (std::strcmp(a, "--") == 0) {
       ++first;
       break;
     }
-    if (std::strcmp(a, "--version") == 0) {
+    if (std::strcmp(a, "--version") == 0 || std::strcmp(a, "-v") == 0 ||
+        std::strcmp(a, "-V") == 0) {
       std::printf("Tarsel Interpreter %s\n", interpreter_version);
       return 0;
     }
-    if (std::strcmp(a, "--help") == 0) {
+    if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
       std::fputs(kUsage, stdout);
+      std::fputs(kEnvironment, stdout);
       return 0;
     }
     if (std::strcmp(a, "--il") == 0) {
@@ -179,7 +224,7 @@ int tx_main(int argc, char** argv) {
   arguments = saved_args;
   argument_count = int(arguments.size());
   const char* dir = std::getenv("TSLDIR");
-  install_dir = dir ? dir : TX_DATA_DIR;
+  install_dir = dir ? dir : default_data_dir();
   err_file_name = "tx.err";
 
   src_file = open_main_file();

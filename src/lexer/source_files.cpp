@@ -2,6 +2,7 @@
 #include "lexer/source_files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <unordered_map>
@@ -161,6 +162,17 @@ std::string source_decode(const std::string& bytes) {
 std::FILE* source_open(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "r");
   if (f) open_texts[f] = SourceText();
+  return f;
+}
+
+std::FILE* source_open_stdin() {
+  int fd = dup(0);
+  std::FILE* f = fd >= 0 ? fdopen(fd, "r") : nullptr;
+  if (!f) {
+    if (fd >= 0) close(fd);
+    return nullptr;
+  }
+  open_texts[f] = SourceText();
   return f;
 }
 

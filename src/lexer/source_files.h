@@ -16,6 +16,9 @@
 std::FILE* source_open(const std::string& path);
 // As source_open, for a regular file only: a directory of the same name does not count.
 std::FILE* source_open_regular(const std::string& path);
+// The program text on standard input, as a source file of its own (closing it leaves the
+// standard input open); nullptr when it cannot be read.
+std::FILE* source_open_stdin();
 // Closes a file opened by source_open (or by start-up with fopen) and drops its text.
 void source_close(std::FILE* f);
 // Next line of the file, up to and including its LF; false at end of file.
