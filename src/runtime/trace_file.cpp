@@ -1,12 +1,17 @@
 // "ctrace.out": fixed-width lines so that the end block can be overwritten in place.
 #include "runtime/trace_file.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/exec_services.h"
 #include "core/exec_state.h"
 #include "runtime/fatal.h"
+#include "support/host_text.h"
 
 namespace {
 
@@ -37,6 +42,17 @@ void trace_file_write(const char* text) {
     if (!trace_fp) {
       open_failed = true;
       return;
+    }
+    // The records are rewritten in place, so they stay code page 866 while the program runs;
+    // people read the finished file in their own character set.
+    static std::string converted_at_exit;
+    if (converted_at_exit.empty() && people_text_utf8()) {
+      char dir[4096];
+      converted_at_exit = std::string(getcwd(dir, sizeof dir) ? dir : ".") + "/ctrace.out";
+      std::atexit([] {
+        if (trace_fp) std::fflush(trace_fp);
+        convert_report_file(converted_at_exit.c_str());
+      });
     }
   }
   if (++lines_since_wrap == kWrapAfter) {

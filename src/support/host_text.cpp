@@ -80,3 +80,19 @@ std::FILE* open_report_file(const char* name) {
   if (!wrapped) return f;   // no converting stream: the report is still written, as bytes
   return wrapped;
 }
+
+void convert_report_file(const char* name) {
+  if (!people_text_utf8()) return;
+  std::FILE* in = std::fopen(name, "rb");
+  if (!in) return;
+  std::string text;
+  char buf[65536];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) text.append(buf, n);
+  std::fclose(in);
+  if (!has_high_byte(text.data(), text.size())) return;
+  if (std::FILE* out = std::fopen(name, "wb")) {
+    const std::string u = cp866_to_utf8(text);
+    std::fwrite(u.data(), 1, u.size(), out);
+    std::fclose(out);
+  }
+}

@@ -25,3 +25,8 @@ std::string people_text(const std::string& cp866_text);
 // with the ordinary stdio calls is converted like write_people_text; fclose closes it.
 // nullptr when the file cannot be created (errno tells why).
 std::FILE* open_report_file(const char* name);
+
+// For a report that must be written as code page 866 (fixed-width records rewritten in
+// place): converts the finished file named `name` like write_people_text. Nothing happens
+// when people_text_utf8() is false or the file cannot be read.
+void convert_report_file(const char* name);
