@@ -91,7 +91,7 @@ int read_byte(int fn, FILE* f) {
 
 }  // namespace
 
-object file_open(object name, object mode) {
+object svc_open(object name, object mode) {
   file_table_init();
   if (IS_ATOM(mode)) run_fatal("open mode must be a sequence");
   if (IS_ATOM(name)) run_fatal("device or file name must be a sequence");
@@ -118,7 +118,7 @@ object file_open(object name, object mode) {
   return n;
 }
 
-void file_close(object fn) {
+void svc_close(object fn) {
   file_table_init();
   clear_file_caches();
   int n = check_file_number(fn);
@@ -130,7 +130,7 @@ void file_close(object fn) {
   e.name.clear();
 }
 
-object file_getc(object fn) {
+object svc_getc(object fn) {
   int n = file_for_input(fn);
   restore_screen_for_console(n);
   if (n == 0) std::fflush(stdout);          // a prompt written before reading shows first
@@ -138,7 +138,7 @@ object file_getc(object fn) {
   return c == EOF ? -1 : c;
 }
 
-object file_gets(object fn) {
+object svc_gets(object fn) {
   int n = file_for_input(fn);
   restore_screen_for_console(n);
   if (n == 0) std::fflush(stdout);
@@ -208,9 +208,3 @@ object file_unlock(object args) {
     set_lock(file_table[n], F_UNLCK, start, len);
   return 1;
 }
-
-// IL services.
-object svc_open(object name, object mode) { return file_open(name, mode); }
-void svc_close(object fn) { file_close(fn); }
-object svc_getc(object fn) { return file_getc(fn); }
-object svc_gets(object fn) { return file_gets(fn); }

@@ -127,14 +127,14 @@ object string_target_take() {
 int screen_columns() { return screen::cols(); }
 int screen_rows() { return screen::rows(); }
 
-void do_print(object file, object x) {
+void svc_print(object file, object x) {
   int dest = file_for_output(file);
   Batch batch(dest);
   PrintState ps{dest, 0, 2147483647, 2147483647, 0, 0, false, false};
   render_object(ps, x);
 }
 
-void do_qprint(object file, object x) {
+void svc_qprint(object file, object x) {
   int dest = file_for_output(file);
   Batch batch(dest);
   PrintState ps{dest, 0, 2147483647, screen_columns() - 8, 0, 0, true, false};
@@ -142,7 +142,7 @@ void do_qprint(object file, object x) {
   text_output(dest, "\n");
 }
 
-void do_puts(object file, object x) {
+void svc_puts(object file, object x) {
   int dest = file_for_output(file);
   bool through_text = dest <= 2;   // console, standard output and standard error
   if (!IS_SEQ(x)) {
@@ -174,7 +174,7 @@ void do_puts(object file, object x) {
   }
 }
 
-void do_position(object line, object col) {
+void svc_position(object line, object col) {
   if (IS_SEQ(line)) run_fatal("first argument of position() is not an atom");
   if (IS_SEQ(col)) run_fatal("second argument of position() is not an atom");
   double l = atom_value(line), c = atom_value(col);
@@ -189,7 +189,7 @@ void do_position(object line, object col) {
   screen::flush();
 }
 
-void do_clear_screen() {
+void svc_clear_screen() {
   restore_program_screen();
   console_flush();
   screen::clear();
@@ -197,11 +197,3 @@ void do_clear_screen() {
   screen::flush();
 }
 
-// The executor's entry points for the output instructions.
-void svc_print(object file, object value) { do_print(file, value); }
-void svc_qprint(object file, object value) { do_qprint(file, value); }
-void svc_printf(object file, object format, object values) { do_printf(file, format, values); }
-object svc_sprintf(object format, object values) { return do_sprintf(format, values); }
-void svc_puts(object file, object value) { do_puts(file, value); }
-void svc_position(object line, object column) { do_position(line, column); }
-void svc_clear_screen() { do_clear_screen(); }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/exec_services.h"
 #include "core/object.h"
 
 // Destinations of text output. File-table entries are 0..39; the others are pseudo numbers.
@@ -11,14 +12,9 @@ constexpr int DEST_STRING = -9999999;   // the sprintf buffer
 constexpr int DEST_CONSOLE = -1;        // the console writer (trace screen, page prompt)
 constexpr int DEST_ERRFILE = -2;        // the error-report file while a report is written
 
-// IL services. `file` is the program's file number object; errors are fatal.
-void do_print(object file, object x);                       // PRINT
-void do_qprint(object file, object x);                      // QPRINT (`?`)
-void do_printf(object file, object format, object values);  // PRINTF
-object do_sprintf(object format, object values);            // SPRINTF: new sequence, ref 1
-void do_puts(object file, object x);                        // PUTS
-void do_position(object line, object col);                  // POSITION
-void do_clear_screen();                                     // CLEAR_SCREEN
+// The output instructions' services (svc_print, svc_qprint, svc_puts, svc_position and
+// svc_clear_screen here, svc_printf and svc_sprintf in printf.cpp) are declared with the rest
+// of the executor's services. `file` is the program's file number object; errors are fatal.
 
 // Text output: routes a zero-terminated text to a destination.
 void text_output(int dest, const char* text);

@@ -171,7 +171,7 @@ void format_output(int dest, object format, object values, bool is_sprintf) {
   flush_run();
 }
 
-void do_printf(object file, object format, object values) {
+void svc_printf(object file, object format, object values) {
   int dest = file_for_output(file);
   bool batch = dest_is_console(dest);
   if (batch) console_begin_batch();
@@ -179,7 +179,7 @@ void do_printf(object file, object format, object values) {
   if (batch) console_end_batch();
 }
 
-object do_sprintf(object format, object values) {
+object svc_sprintf(object format, object values) {
   string_target_reset();
   format_output(DEST_STRING, format, values, true);
   return string_target_take();

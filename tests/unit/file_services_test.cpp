@@ -42,7 +42,7 @@ class FileServices : public ::testing::Test {
     path = dir + "/data.txt";
   }
   void TearDown() override {
-    for (int i = kFirstUserFile; i < kMaxFiles; ++i) file_close(i);
+    for (int i = kFirstUserFile; i < kMaxFiles; ++i) svc_close(i);
     std::string cmd = "rm -rf " + dir;
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
@@ -58,12 +58,12 @@ TEST_F(FileServices, OpenModesAndRefusal) {
   for (Case c : {Case{"r", FM_READ}, {"rb", FM_READ}, {"w", FM_WRITE}, {"wb", FM_WRITE},
                  {"a", FM_WRITE | FM_APPEND}, {"ab", FM_WRITE | FM_APPEND},
                  {"u", FM_READ | FM_WRITE}, {"ub", FM_READ | FM_WRITE}}) {
-    object fn = file_open(S(path), S(c.mode));
+    object fn = svc_open(S(path), S(c.mode));
     ASSERT_EQ(fn, 3) << c.mode;
     EXPECT_EQ(file_table[3].mode, c.bits) << c.mode;
-    file_close(fn);
+    svc_close(fn);
   }
-  EXPECT_EQ(file_open(S(dir + "/missing/x"), S("r")), -1);
+  EXPECT_EQ(svc_open(S(dir + "/missing/x"), S("r")), -1);
   EXPECT_EQ(file_table[3].mode, 0);
 }
 
@@ -71,55 +71,55 @@ TEST_F(FileServices, OpenErrors) {
   struct Case { const char* mode; const char* message; };
   for (Case c : {Case{"R", "invalid open mode"}, {"rb+", "invalid open mode"},
                  {"rw", "invalid open mode"}}) {
-    EXPECT_EXIT(file_open(S(path), S(c.mode)), ::testing::ExitedWithCode(1), c.message);
+    EXPECT_EXIT(svc_open(S(path), S(c.mode)), ::testing::ExitedWithCode(1), c.message);
   }
-  EXPECT_EXIT(file_open(S(path), 1), ::testing::ExitedWithCode(1), "open mode must be a sequence");
-  EXPECT_EXIT(file_open(7, S("r")), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(svc_open(S(path), 1), ::testing::ExitedWithCode(1), "open mode must be a sequence");
+  EXPECT_EXIT(svc_open(7, S("r")), ::testing::ExitedWithCode(1),
               "device or file name must be a sequence");
-  EXPECT_EXIT(file_open(S(std::string(255, 'a')), S("r")), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(svc_open(S(std::string(255, 'a')), S("r")), ::testing::ExitedWithCode(1),
               "file name for open\\(\\) is too long");
 }
 
 TEST_F(FileServices, TooManyOpenFiles) {
   write(path, "x");
-  for (int i = kFirstUserFile; i < kMaxFiles; ++i) ASSERT_EQ(file_open(S(path), S("r")), i);
-  EXPECT_EXIT(file_open(S(path), S("r")), ::testing::ExitedWithCode(1),
+  for (int i = kFirstUserFile; i < kMaxFiles; ++i) ASSERT_EQ(svc_open(S(path), S("r")), i);
+  EXPECT_EXIT(svc_open(S(path), S("r")), ::testing::ExitedWithCode(1),
               "can't open -- too many open files");
 }
 
 TEST_F(FileServices, GetsReturnsLongAndUnterminatedLines) {
   std::string longline(5000, 'q');
   write(path, longline + "\nlast");
-  object fn = file_open(S(path), S("r"));
-  EXPECT_EQ(text(file_gets(fn)), longline + "\n");
-  EXPECT_EQ(text(file_gets(fn)), "last");
-  EXPECT_EQ(file_gets(fn), -1);
-  EXPECT_EQ(file_getc(fn), -1);
+  object fn = svc_open(S(path), S("r"));
+  EXPECT_EQ(text(svc_gets(fn)), longline + "\n");
+  EXPECT_EQ(text(svc_gets(fn)), "last");
+  EXPECT_EQ(svc_gets(fn), -1);
+  EXPECT_EQ(svc_getc(fn), -1);
 }
 
 TEST_F(FileServices, GetcReadsBytesIncludingZero) {
   write(path, std::string("a\0\xff", 3));
-  object fn = file_open(S(path), S("rb"));
-  EXPECT_EQ(file_getc(fn), 'a');
-  EXPECT_EQ(file_getc(fn), 0);
-  EXPECT_EQ(file_getc(fn), 255);
-  EXPECT_EQ(file_getc(fn), -1);
+  object fn = svc_open(S(path), S("rb"));
+  EXPECT_EQ(svc_getc(fn), 'a');
+  EXPECT_EQ(svc_getc(fn), 0);
+  EXPECT_EQ(svc_getc(fn), 255);
+  EXPECT_EQ(svc_getc(fn), -1);
 }
 
 TEST_F(FileServices, FileNumberAndModeChecks) {
-  EXPECT_EXIT(file_gets(1), ::testing::ExitedWithCode(1), "wrong file mode for attempted operation");
-  EXPECT_EXIT(file_close(40), ::testing::ExitedWithCode(1), "bad file number \\(40\\)");
-  EXPECT_EXIT(file_getc(S("x")), ::testing::ExitedWithCode(1), "file number must be an atom");
-  EXPECT_EXIT(file_getc(5), ::testing::ExitedWithCode(1), "file number 5 is not open");
-  file_close(7);   // closing a closed entry does nothing
+  EXPECT_EXIT(svc_gets(1), ::testing::ExitedWithCode(1), "wrong file mode for attempted operation");
+  EXPECT_EXIT(svc_close(40), ::testing::ExitedWithCode(1), "bad file number \\(40\\)");
+  EXPECT_EXIT(svc_getc(S("x")), ::testing::ExitedWithCode(1), "file number must be an atom");
+  EXPECT_EXIT(svc_getc(5), ::testing::ExitedWithCode(1), "file number 5 is not open");
+  svc_close(7);   // closing a closed entry does nothing
 }
 
 TEST_F(FileServices, WhereSeekAndLocks) {
   write(path, "0123456789");
-  object fn = file_open(S(path), S("u"));
+  object fn = svc_open(S(path), S("u"));
   EXPECT_EQ(file_seek(pair(fn, 4)), 0);
   EXPECT_EQ(file_where(fn), 4);
-  EXPECT_EQ(file_getc(fn), '4');
+  EXPECT_EQ(svc_getc(fn), '4');
   EXPECT_EQ(file_seek(pair(fn, -1)), 0);
   EXPECT_EQ(file_where(fn), 10);
   SeqBlock* args = new_sequence(3);

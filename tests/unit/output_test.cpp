@@ -39,10 +39,10 @@ TEST_F(Output, PutsKeepsZeroBytesInFilesButNotOnStandardOutput) {
   FILE* f = std::tmpfile();
   file_table[3] = {f, FM_WRITE | FM_APPEND, "t"};
   object a0b = Seq({'a', 0, 'b'});
-  do_puts(3, a0b);
-  do_puts(3, 0);
-  do_puts(3, new_double(67.8));
-  do_puts(3, Seq({}));
+  svc_puts(3, a0b);
+  svc_puts(3, 0);
+  svc_puts(3, new_double(67.8));
+  svc_puts(3, Seq({}));
   EXPECT_EQ(contents(f), std::string("a\0b\0C", 5));
   file_table[3] = FileEntry{};
   clear_file_caches();
@@ -51,9 +51,9 @@ TEST_F(Output, PutsKeepsZeroBytesInFilesButNotOnStandardOutput) {
   bool saved = stdout_is_console;
   stdout_is_console = false;
   testing::internal::CaptureStdout();
-  do_puts(1, a0b);
-  do_puts(1, 0);          // a zero written as text writes nothing
-  do_puts(1, 'z');
+  svc_puts(1, a0b);
+  svc_puts(1, 0);          // a zero written as text writes nothing
+  svc_puts(1, 'z');
   std::fflush(stdout);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "az");
   stdout_is_console = saved;
@@ -64,7 +64,7 @@ TEST_F(Output, PutsOfLongTextsGoesInChunks) {
   file_table[3] = {f, FM_WRITE, "t"};
   SeqBlock* s = new_sequence(3000);
   for (int i = 1; i <= 3000; i++) elems(s)[i] = 'a' + i % 26;
-  do_puts(3, make_sequence_ref(s));
+  svc_puts(3, make_sequence_ref(s));
   std::string got = contents(f);
   ASSERT_EQ(got.size(), 3000u);
   EXPECT_EQ(got[2999], char('a' + 3000 % 26));
@@ -85,23 +85,23 @@ TEST_F(Output, FileNumberFailures) {
       {0, "wrong file mode for attempted operation"},
   };
   for (auto& c : cases)
-    EXPECT_EXIT(in_scratch([&] { do_puts(c.fn, 'x'); }), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(in_scratch([&] { svc_puts(c.fn, 'x'); }), ::testing::ExitedWithCode(1),
                 c.message);
   // 39.9 truncates to 39, which is a valid number that is not open.
-  EXPECT_EXIT(in_scratch([] { do_print(new_double(39.9), 1); }), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(in_scratch([] { svc_print(new_double(39.9), 1); }), ::testing::ExitedWithCode(1),
               "file number 39 is not open");
 }
 
 TEST_F(Output, ClosingAFileClearsTheOutputCache) {
   FILE* f = std::tmpfile();
   file_table[4] = {f, FM_WRITE, "t"};
-  do_print(4, 12);
-  do_print(4, 34);
+  svc_print(4, 12);
+  svc_print(4, 34);
   EXPECT_EQ(contents(f), "1234");
   // What close does: the entry is marked closed and both caches are cleared.
   file_table[4].mode = 0;
   clear_file_caches();
-  EXPECT_EXIT(in_scratch([] { do_print(4, 1); }), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(in_scratch([] { svc_print(4, 1); }), ::testing::ExitedWithCode(1),
               "file number 4 is not open");
   file_table[4] = FileEntry{};
   std::fclose(f);
@@ -118,7 +118,7 @@ TEST_F(Output, PositionChecksItsArguments) {
       {1, 500, "attempt to move cursor off the screen to line 1, column 500"},
   };
   for (auto& c : cases)
-    EXPECT_EXIT(in_scratch([&] { do_position(c.line, c.col); }), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(in_scratch([&] { svc_position(c.line, c.col); }), ::testing::ExitedWithCode(1),
                 c.message);
 }
 

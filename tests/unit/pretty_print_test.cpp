@@ -39,13 +39,13 @@ class Printer : public ::testing::Test {
     return r;
   }
   std::string qprint(object x) {
-    do_qprint(3, x);
+    svc_qprint(3, x);
     std::string r = written();
     std::freopen(nullptr, "w+", f_);
     return r;
   }
   std::string print(object x) {
-    do_print(3, x);
+    svc_print(3, x);
     std::string r = written();
     std::freopen(nullptr, "w+", f_);
     return r;

@@ -70,30 +70,30 @@ TEST_F(Printf, Conversions) {
       {"a%%b", Seq({}), "a%b"},
   };
   for (const Case& c : cases) {
-    object r = do_sprintf(S(c.format), c.values);
+    object r = svc_sprintf(S(c.format), c.values);
     EXPECT_EQ(text(r), c.expected) << "format " << c.format;
   }
 }
 
 TEST_F(Printf, AtomFormatIsOneCharacter) {
-  EXPECT_EQ(text(do_sprintf(65, Seq({1, 2}))), "A");
-  EXPECT_EQ(text(do_sprintf(D(66.9), 0)), "B");
-  EXPECT_EQ(text(do_sprintf(321, 0)), "A");   // low 8 bits
+  EXPECT_EQ(text(svc_sprintf(65, Seq({1, 2}))), "A");
+  EXPECT_EQ(text(svc_sprintf(D(66.9), 0)), "B");
+  EXPECT_EQ(text(svc_sprintf(321, 0)), "A");   // low 8 bits
 }
 
 TEST_F(Printf, LongTextsComeOutWhole) {
   std::string lit(250, 'z');
-  EXPECT_EQ(text(do_sprintf(S((lit + "%d" + lit).c_str()), 1)), lit + "1" + lit);
-  std::string wide = text(do_sprintf(S("%1500d"), 42));
+  EXPECT_EQ(text(svc_sprintf(S((lit + "%d" + lit).c_str()), 1)), lit + "1" + lit);
+  std::string wide = text(svc_sprintf(S("%1500d"), 42));
   ASSERT_EQ(wide.size(), 1500u);
   EXPECT_EQ(wide.substr(1498), "42");
   std::string arg(3000, 'q');
-  EXPECT_EQ(text(do_sprintf(S("<%s>"), Seq({S(arg.c_str())}))), "<" + arg + ">");
+  EXPECT_EQ(text(svc_sprintf(S("<%s>"), Seq({S(arg.c_str())}))), "<" + arg + ">");
 }
 
 TEST_F(Printf, ZeroCharacterEndsTheText) {
   object f = Seq({'a', 0, 'b'});
-  EXPECT_EQ(text(do_sprintf(f, Seq({}))), "a");
+  EXPECT_EQ(text(svc_sprintf(f, Seq({}))), "a");
 }
 
 struct Failure {
@@ -117,13 +117,13 @@ TEST_F(Printf, FailuresAreFatalWithTheirMessages) {
       {S("%s"), Seq({Seq({'a', Seq({'b'})})}), "sequence found inside character string"},
   };
   for (const Failure& c : cases)
-    EXPECT_EXIT(in_scratch([&] { do_sprintf(c.format, c.values); }), ::testing::ExitedWithCode(1), c.message);
+    EXPECT_EXIT(in_scratch([&] { svc_sprintf(c.format, c.values); }), ::testing::ExitedWithCode(1), c.message);
 }
 
 TEST_F(Printf, PrintfNamesItselfAndChecksTheFile) {
-  EXPECT_EXIT(in_scratch([] { do_printf(1, S("%d"), Seq({})); }), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(in_scratch([] { svc_printf(1, S("%d"), Seq({})); }), ::testing::ExitedWithCode(1),
               "not enough values to print in printf\\(\\)");
-  EXPECT_EXIT(in_scratch([] { do_printf(0, S("x"), Seq({})); }), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(in_scratch([] { svc_printf(0, S("x"), Seq({})); }), ::testing::ExitedWithCode(1),
               "wrong file mode for attempted operation");
 }
 
