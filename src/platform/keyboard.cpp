@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +38,11 @@ void enter_raw() {
 // One byte from standard input, waiting up to `ms` milliseconds (-1: forever); -1 if none.
 int byte_within(int ms) {
   pollfd p{0, POLLIN, 0};
-  if (poll(&p, 1, ms) <= 0) return -1;
+  int ready;
+  // A timer signal (fast clock rate) interrupts the wait; it goes on.
+  while ((ready = poll(&p, 1, ms)) < 0 && errno == EINTR) {
+  }
+  if (ready <= 0) return -1;
   unsigned char c;
   return read(0, &c, 1) == 1 ? c : -1;
 }

@@ -1,6 +1,7 @@
 // The machine services by code. Subsystems declare their handlers in their own headers;
 // this table only lists them. Codes left without a handler answer as unsupported.
 #include "core/random.h"
+#include "runtime/clock.h"
 #include "runtime/console.h"
 #include "runtime/fatal.h"
 #include "runtime/file_io.h"
@@ -62,7 +63,7 @@ const MachineService services[] = {
     {35, "set_rand", N, seed_random},
     {36, "use_vesa", N, nullptr},
     {37, "crash_message", N, crash_message},
-    {38, "tick_rate", N, nullptr},
+    {38, "tick_rate", N, tick_rate},
     {39, "get_vector", N, machine_get_vector},
     {40, "set_vector", N, machine_set_vector},
     {41, "lock_memory", N, machine_lock_memory},
