@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the expected files of golden cases from what tx does now: NAME.out, NAME.errout,
-NAME.status (and NAME.tx.err with --err). Only for cases whose output was checked by hand.
-usage: regold.py TX FOLDER [--err] CASE..."""
+NAME.status (and NAME.tx.err with --err, NAME.tx.pro with --pro). Only for cases whose output was checked by hand.
+usage: regold.py TX FOLDER [--err] [--pro] CASE..."""
 import os
 import sys
 
@@ -12,6 +12,7 @@ import run_golden  # noqa: E402
 def main():
     tx, folder = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     with_err = "--err" in sys.argv[3:]
+    with_pro = "--pro" in sys.argv[3:]
     for name in [a for a in sys.argv[3:] if not a.startswith("--")]:
         result = run_golden.capture(tx, folder, name)
         base = os.path.join(folder, name)
@@ -26,6 +27,8 @@ def main():
             os.remove(base + ".status")
         if with_err and result["tx.err"] is not None:
             open(base + ".tx.err", "wb").write(result["tx.err"])
+        if with_pro and result["tx.pro"] is not None:
+            open(base + ".tx.pro", "wb").write(result["tx.pro"])
         print("wrote", name)
 
 

@@ -44,7 +44,9 @@ void svc_update_globals();
 
 // ---- profiling ----
 void svc_profile(object mode);                // profile(n)
-void svc_profile_setup(int32_t sample_size);  // hand-off: time-profile buffer and clock
+// Hand-off: the profile report when one was requested, and with a sample size above 0 the
+// time profile's buffer and clock.
+void svc_profile_setup(int32_t sample_size);
 
 // ---- tasks ----
 // Switching services store the position to continue at (a code address) into exec_state.tpc

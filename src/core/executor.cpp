@@ -19,8 +19,15 @@
 #include "core/subscripts.h"
 
 
-void execute(uint32_t start) {
-  if (start == 0) return;
+const int32_t* volatile dispatch_position = nullptr;
+bool sampled_dispatch = false;
+
+namespace {
+
+// kSampled: the loop stores each instruction's address in dispatch_position as it starts it
+// (the time profile's variant; the plain loop pays nothing for it).
+template <bool kSampled>
+void run_il(uint32_t start) {
   executing = true;
   exec_state.tpc = start;
 
@@ -43,6 +50,7 @@ void execute(uint32_t start) {
 #define SET_TPC() (exec_state.tpc = PC_OFF())
 #define DISPATCH()                                      \
   do {                                                  \
+    if constexpr (kSampled) dispatch_position = pc;     \
     uint32_t o_ = uint32_t(*pc);                        \
     goto* labels[o_ <= uint32_t(kMaxOpcode) ? o_ : 0];  \
   } while (0)
@@ -173,4 +181,12 @@ bad:
 #undef BOTH_DBL
 #undef ONE_DBL
 #undef DVAL
+}
+
+}  // namespace
+
+void execute(uint32_t start) {
+  if (start == 0) return;
+  if (sampled_dispatch) run_il<true>(start);
+  else run_il<false>(start);
 }

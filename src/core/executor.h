@@ -9,6 +9,12 @@
 // pc 0 returns at once. Re-entrant: a call-back runs on the same call stack.
 void execute(uint32_t pc);
 
+// Set before the executor starts when a time profile runs: the dispatch loop then stores the
+// address of every instruction it starts in dispatch_position, where the timer's sampler
+// reads it. While a run-time service runs it holds the instruction that called the service.
+extern bool sampled_dispatch;
+extern const int32_t* volatile dispatch_position;
+
 // Makes the current task's activation of routine r visible in its records.
 void restore_privates(SymRec* r);
 

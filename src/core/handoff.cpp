@@ -117,7 +117,7 @@ void take_over_image(uint32_t symbols, uint32_t lines, uint32_t settings, uint32
   new_call_stack(kInitialStackWords, toplevel_routine);
   svc_task_init();
   toplevel_routine->active_task = exec_state.task;
-  if (profile_sample_size > 0) svc_profile_setup(profile_sample_size);
+  svc_profile_setup(profile_sample_size);
 }
 
 void backend(uint32_t symbols, uint32_t lines, uint32_t settings, uint32_t literals) {

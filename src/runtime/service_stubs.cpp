@@ -22,15 +22,6 @@ void svc_erase_private_names(SymRec*) {}
 void svc_erase_symbol(SymRec*) {}
 void svc_update_globals() {}
 
-// ---- profiling ----
-void svc_profile(object mode) {
-  if (IS_SEQ(mode)) run_fatal("argument to profile() must be an atom");
-  int32_t n = get_int(mode);
-  if (n != 0 && n != 1) run_fatal("argument to profile() must be 0 or 1");
-  profiling_on = n == 1;
-}
-void svc_profile_setup(int32_t) {}
-
 // ---- tasks ----
 void svc_task_init() { exec_state.task = 0; }
 object svc_task_create(object, object) { missing("task_create()"); }
