@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "driver/driver_state.h"
 #include "lexer/options.h"
 #include "lexer/scanner.h"
 #include "lexer/source_files.h"
@@ -13,6 +12,7 @@
 #include "support/host_text.h"
 #include "support/messages.h"
 
+std::string err_file_name = "tx.err";
 std::vector<std::string> warning_list;
 
 namespace {

@@ -10,12 +10,11 @@
 
 #include "compiler/frontend.h"
 #include "core/alloc.h"
-#include "driver/driver_state.h"
 #include "lexer/keylist.h"
 #include "lexer/options.h"
 #include "lexer/source_files.h"
 #include "runtime/file_table.h"
-#include "support/command_line.h"
+#include "runtime/os_services.h"
 #include "support/diagnostics.h"
 #include "support/messages.h"
 
@@ -24,6 +23,8 @@
 #endif
 
 namespace {
+
+const char* const interpreter_version = "3.2.ru";
 
 // The name that stands for a program read from standard input in messages and reports.
 const char* const kStdinName = "<stdin>";
@@ -146,14 +147,18 @@ std::FILE* path_open_main(const std::string& name, const char* mode) {
   return nullptr;
 }
 
+void reset_driver_state() {
+  language = 1;
+  saved_args.clear();
+  err_file_name = "tx.err";
+}
+
 std::FILE* open_main_file() {
   std::string name;
-  if (argument_count >= 3) {
-    name = arguments[2];
+  if (saved_args.size() >= 3) {
+    name = saved_args[2];
   } else {
     name = ask_main_name();
-    arguments = {arguments.empty() ? std::string() : arguments[0], name};
-    argument_count = 2;
     src_name = name;
   }
   file_name.resize(1);
@@ -221,8 +226,6 @@ int tx_main(int argc, char** argv) {
   keylist_init();
   warning_list.clear();
 
-  arguments = saved_args;
-  argument_count = int(arguments.size());
   const char* dir = std::getenv("TSLDIR");
   install_dir = dir ? dir : default_data_dir();
   err_file_name = "tx.err";

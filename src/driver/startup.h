@@ -8,7 +8,11 @@
 // program. Returns (or exits with) the process status.
 int tx_main(int argc, char** argv);
 
-// Opens the main file named by `arguments` (asking for a name when there is none), trying
+// Puts the message language, the saved command line and the report name back to their
+// start-up values (tests).
+void reset_driver_state();
+
+// Opens the main file named by `saved_args` (asking for a name when there is none), trying
 // ".tx", ".txw", ".txu" for a name without extension; records the name in file_name[1].
 // nullptr when it cannot be opened (file_name[1] then names the last plain try).
 std::FILE* open_main_file();

@@ -389,4 +389,9 @@ void source_files_reset() {
   new_include_space = 0;
   start_include = false;
   include_stack.clear();
+  file_name.assign(1, std::string());
+  src_file = nullptr;
+  main_path.clear();
+  src_name.clear();
+  install_dir.clear();
 }

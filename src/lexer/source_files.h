@@ -85,5 +85,5 @@ bool same_name(const std::string& a, const std::string& b);
 // The part of a path after its last '/', '\' or ':' (the whole path when it has none).
 std::string name_part(const std::string& path);
 
-// Clears all include state (start-up, tests).
+// Clears all include state and the file names (tests).
 void source_files_reset();

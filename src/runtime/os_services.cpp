@@ -26,7 +26,8 @@
 #include "runtime/low_memory.h"
 #include "runtime/output.h"
 #include "runtime/seq_text.h"
-#include "support/command_line.h"
+
+std::vector<std::string> saved_args;
 
 namespace {
 

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// The compile-error report: "tx.err" in the current directory.
+extern std::string err_file_name;
+
 // Recorded warnings, each already formatted with "Warning: %s\n" in the chosen language; no
 // text occurs twice.
 extern std::vector<std::string> warning_list;

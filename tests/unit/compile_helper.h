@@ -11,7 +11,7 @@
 #include "compiler/frontend.h"
 #include "compiler/il_dump.h"
 #include "core/alloc.h"
-#include "driver/driver_state.h"
+#include "driver/startup.h"
 #include "lexer/options.h"
 #include "lexer/scanner.h"
 #include "lexer/source_files.h"

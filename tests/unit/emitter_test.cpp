@@ -14,7 +14,6 @@
 #include "compiler/il_dump.h"
 #include "core/alloc.h"
 #include "core/opcodes.h"
-#include "driver/driver_state.h"
 #include "lexer/options.h"
 #include "lexer/scanner.h"
 #include "lexer/source_files.h"

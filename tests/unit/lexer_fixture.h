@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/alloc.h"
-#include "driver/driver_state.h"
+#include "driver/startup.h"
 #include "lexer/keylist.h"
 #include "lexer/options.h"
 #include "lexer/scanner.h"

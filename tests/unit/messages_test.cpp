@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "driver/driver_state.h"
 #include "lexer/tokens.h"
 #include "support/cp866.h"
 #include "support/messages.h"

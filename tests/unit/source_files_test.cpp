@@ -11,7 +11,6 @@
 
 #include "lexer_fixture.h"
 #include "core/alloc.h"
-#include "driver/driver_state.h"
 #include "lexer/keylist.h"
 #include "lexer/options.h"
 #include "lexer/scanner.h"

@@ -7,7 +7,6 @@
 
 #include "compiler/emitter.h"
 #include "core/alloc.h"
-#include "driver/driver_state.h"
 #include "lexer/options.h"
 #include "lexer/scanner.h"
 #include "lexer/source_files.h"
