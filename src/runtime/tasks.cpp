@@ -58,7 +58,11 @@ int32_t task_of(object x) {
 
 // ---- the tasks as the error report sees them ----
 
+// The walk over the tasks of one report: which have been shown, and the failing task's
+// state, which comes back when the walk ends (the crash routines run on its stack).
 std::vector<bool> reported;
+bool walking = false;
+ExecState failing;
 
 int report_task_count() { return int(task_table.size()); }
 
@@ -69,10 +73,14 @@ void report_task_identity(double* id, const char** name) {
                         : at<const char>(routine_registry[size_t(k.routine)]->name);
 }
 
-// After the failing task, every other task that is inside a call below its procedure is
-// shown where it last yielded.
+// After the failing task, every other task that is inside a call made from its procedure
+// (or from the top level) is shown where it last yielded.
 bool report_next_task() {
-  reported.resize(task_table.size(), false);
+  if (!walking) {
+    walking = true;
+    failing = exec_state;
+    reported.assign(task_table.size(), false);
+  }
   reported[size_t(exec_state.task)] = true;
   for (size_t i = 0; i < task_table.size(); ++i) {
     const TaskRecord& k = task_table[i];
@@ -82,6 +90,8 @@ bool report_next_task() {
     exec_state.tpc -= 4;   // the task_yield instruction
     return true;
   }
+  walking = false;
+  exec_state = failing;
   return false;
 }
 
@@ -110,7 +120,7 @@ double wait_for_clock(double t) {
 void svc_task_init() {
   task_table_reset();
   exec_state.task = 0;
-  reported.clear();
+  walking = false;
   report_tasks.count = report_task_count;
   report_tasks.identity = report_task_identity;
   report_tasks.next = report_next_task;
