@@ -11,68 +11,129 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/bios_data.h"
 #include "platform/terminal.h"
+#include "platform/terminfo.h"
+#include "platform/text_screen.h"
 #include "support/cp866.h"
 
 namespace {
 
-bool raw_active = false;
+volatile bool raw_active = false;
 termios saved_mode;
+termios raw_mode;
+std::string pending;   // bytes read ahead, served before the terminal
 
 void enter_raw() {
   if (raw_active || !isatty(0)) return;
   if (tcgetattr(0, &saved_mode) != 0) return;
-  termios raw = saved_mode;
-  raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
-  raw.c_iflag &= ~tcflag_t(ICRNL | IXON);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  if (tcsetattr(0, TCSANOW, &raw) == 0) {
+  raw_mode = saved_mode;
+  raw_mode.c_lflag &= ~tcflag_t(ICANON | ECHO);
+  raw_mode.c_iflag &= ~tcflag_t(ICRNL | IXON);
+  raw_mode.c_cc[VMIN] = 1;
+  raw_mode.c_cc[VTIME] = 0;
+  term::install_handlers();
+  if (tcsetattr(0, TCSANOW, &raw_mode) == 0) {
     raw_active = true;
-    std::atexit(keyboard_restore);
+    static bool registered = false;
+    if (!registered) {
+      registered = true;
+      std::atexit(keyboard_restore);
+    }
   }
 }
 
 // One byte from standard input, waiting up to `ms` milliseconds (-1: forever); -1 if none.
 int byte_within(int ms) {
-  pollfd p{0, POLLIN, 0};
-  int ready;
-  // A timer signal (fast clock rate) interrupts the wait; it goes on.
-  while ((ready = poll(&p, 1, ms)) < 0 && errno == EINTR) {
+  if (!pending.empty()) {
+    int c = (unsigned char)pending[0];
+    pending.erase(0, 1);
+    return c;
   }
-  if (ready <= 0) return -1;
-  unsigned char c;
-  return read(0, &c, 1) == 1 ? c : -1;
+  for (;;) {
+    pollfd p{0, POLLIN, 0};
+    int r = poll(&p, 1, ms);
+    // A timer signal (fast clock rate), Control-Z and fg or a resized window interrupt the
+    // wait; it goes on.
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return -1;
+    unsigned char c;
+    ssize_t n = read(0, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    return n == 1 ? c : -1;
+  }
 }
 
-struct Sequence {
-  const char* text;   // bytes after ESC
+struct KeyString {
+  std::string text;   // bytes after ESC
   int scan;
 };
-// Terminal escape sequences of the keys that a PC keyboard reports as extended keys.
-constexpr Sequence kSequences[] = {
-    {"[A", 72},   {"[B", 80},   {"[C", 77},   {"[D", 75},   {"[H", 71},   {"[F", 79},
-    {"OA", 72},   {"OB", 80},   {"OC", 77},   {"OD", 75},   {"OH", 71},   {"OF", 79},
-    {"[1~", 71},  {"[2~", 82},  {"[3~", 83},  {"[4~", 79},  {"[5~", 73},  {"[6~", 81},
-    {"[7~", 71},  {"[8~", 79},  {"OP", 59},   {"OQ", 60},   {"OR", 61},   {"OS", 62},
-    {"[11~", 59}, {"[12~", 60}, {"[13~", 61}, {"[14~", 62}, {"[15~", 63}, {"[17~", 64},
-    {"[18~", 65}, {"[19~", 66}, {"[20~", 67}, {"[21~", 68}, {"[23~", 133}, {"[24~", 134},
-};
+
+// The terminal's own key strings first, then the common forms of both cursor-key modes.
+const std::vector<KeyString>& key_strings() {
+  static std::vector<KeyString> keys;
+  if (!keys.empty()) return keys;
+  static const struct {
+    const char* cap;
+    int scan;
+  } caps[] = {{"kcuu1", 72}, {"kcud1", 80}, {"kcuf1", 77}, {"kcub1", 75}, {"khome", 71},
+              {"kend", 79},  {"kpp", 73},   {"knp", 81},   {"kich1", 82}, {"kdch1", 83},
+              {"kf1", 59},   {"kf2", 60},   {"kf3", 61},   {"kf4", 62},   {"kf5", 63},
+              {"kf6", 64},   {"kf7", 65},   {"kf8", 66},   {"kf9", 67},   {"kf10", 68},
+              {"kf11", 133}, {"kf12", 134}};
+  for (auto& c : caps) {
+    const char* s = terminfo_string(c.cap);
+    if (!s || s[0] != '\033' || !s[1]) continue;
+    std::string t = s + 1;
+    keys.push_back({t, c.scan});
+    // A terminal answers in the other cursor-key mode when the application mode is off.
+    if (t.size() == 2 && (t[0] == 'O' || t[0] == '[')) {
+      std::string other = t;
+      other[0] = t[0] == 'O' ? '[' : 'O';
+      keys.push_back({other, c.scan});
+    }
+  }
+  static const KeyString common[] = {
+      {"[A", 72},   {"[B", 80},   {"[C", 77},   {"[D", 75},   {"[H", 71},   {"[F", 79},
+      {"OA", 72},   {"OB", 80},   {"OC", 77},   {"OD", 75},   {"OH", 71},   {"OF", 79},
+      {"[1~", 71},  {"[2~", 82},  {"[3~", 83},  {"[4~", 79},  {"[5~", 73},  {"[6~", 81},
+      {"[7~", 71},  {"[8~", 79},  {"OP", 59},   {"OQ", 60},   {"OR", 61},   {"OS", 62},
+      {"[11~", 59}, {"[12~", 60}, {"[13~", 61}, {"[14~", 62}, {"[15~", 63}, {"[17~", 64},
+      {"[18~", 65}, {"[19~", 66}, {"[20~", 67}, {"[21~", 68}, {"[23~", 133}, {"[24~", 134},
+      {"[[A", 59},  {"[[B", 60},  {"[[C", 61},  {"[[D", 62},  {"[[E", 63}};
+  for (auto& k : common) keys.push_back(k);
+  return keys;
+}
 
 int escape_key() {
+  const auto& keys = key_strings();
   std::string seq;
   for (;;) {
-    int c = byte_within(30);
+    int c = byte_within(seq.empty() ? 50 : 30);
     if (c < 0) break;
     seq.push_back(char(c));
-    if (seq.size() >= 2 && (std::isalpha(c) || c == '~')) break;
-    if (seq.size() > 6) break;
+    bool longer = false;
+    for (const KeyString& k : keys) {
+      if (k.text == seq) return 256 + k.scan;
+      if (k.text.size() > seq.size() && k.text.compare(0, seq.size(), seq) == 0) longer = true;
+    }
+    if (!longer) {
+      // An unknown sequence: swallow the rest of it so it does not come out as keys.
+      if (seq.size() >= 2 && (seq[0] == '[' || seq[0] == 'O'))
+        while (!(std::isalpha((unsigned char)seq.back()) || seq.back() == '~')) {
+          int d = byte_within(30);
+          if (d < 0) break;
+          seq.push_back(char(d));
+        }
+      if (seq.size() == 1) {
+        pending = seq + pending;   // ESC and then a plain key
+        return 27;
+      }
+      return -2;
+    }
   }
-  if (seq.empty()) return 27;
-  for (const Sequence& s : kSequences)
-    if (seq == s.text) return 256 + s.scan;
   return 27;
 }
 
@@ -93,21 +154,22 @@ int utf8_key(int first) {
 }  // namespace
 
 int read_key(bool wait) {
+  screen::flush();   // the user sees the screen as it is before answering
   // A key a program saw waiting in the BIOS keyboard buffer comes first.
   int held = bios::take_key();
   if (held >= 0) return held;
   if (!isatty(0)) {
     // Redirected input: keys are the bytes of standard input.
-    int c = byte_within(wait ? -1 : 0);
-    return c;
+    return byte_within(wait ? -1 : 0);
   }
   enter_raw();
-  int c = byte_within(wait ? -1 : 0);
-  if (c >= 0) {
+  int c;
+  do {
+    c = byte_within(wait ? -1 : 0);
     if (c == 27) c = escape_key();
     else if (c == 127) c = 8;                          // the backspace key
     else if (c >= 0x80 && term::utf8()) c = utf8_key(c);
-  }
+  } while (c == -2);                                   // an unknown key string: not a key
   keyboard_restore();
   return c;
 }
@@ -116,4 +178,16 @@ void keyboard_restore() {
   if (!raw_active) return;
   tcsetattr(0, TCSANOW, &saved_mode);
   raw_active = false;
+}
+
+void keyboard_push(const char* bytes, size_t n) { pending.append(bytes, n); }
+
+bool keyboard_raw_active() { return raw_active; }
+
+void keyboard_restore_async() {
+  if (raw_active) tcsetattr(0, TCSANOW, &saved_mode);
+}
+
+void keyboard_reenter_async() {
+  if (raw_active) tcsetattr(0, TCSANOW, &raw_mode);
 }

@@ -1,9 +1,21 @@
 // Keys from the terminal: raw, unechoed mode only while a key is being read, escape sequences
-// turned into 256 + PC scan code, UTF-8 input turned into code page 866.
+// turned into 256 + PC scan code (from the terminal's own key strings), UTF-8 input turned
+// into code page 866.
 #pragma once
+#include <cstddef>
 
 // The next key, or -1 when none is waiting (wait = false) or input has ended.
 int read_key(bool wait);
 
 // Puts the terminal back into its normal mode (safe to call at any time, from any exit path).
 void keyboard_restore();
+
+// Bytes that arrived from the terminal before they were asked for (read while waiting for
+// an answer of the terminal); they are the first keys read.
+void keyboard_push(const char* bytes, size_t n);
+
+// For signal handlers (async-signal-safe): whether raw mode is on, leaving it without
+// forgetting it, and entering it again after the process was continued.
+bool keyboard_raw_active();
+void keyboard_restore_async();
+void keyboard_reenter_async();

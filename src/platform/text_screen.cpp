@@ -1,7 +1,11 @@
-// Text screen model over linear memory, mirrored to the host terminal.
+// Text screen model over linear memory; the screen view mirrors it to the host terminal.
 #include "platform/text_screen.h"
 
+#include <chrono>
+#include <cstring>
+
 #include "core/linear_memory.h"
+#include "platform/screen_view.h"
 #include "platform/terminal.h"
 
 namespace screen {
@@ -9,45 +13,67 @@ namespace screen {
 namespace {
 
 bool ready = false;
-int n_rows = 25, n_cols = 80;
-int cur_row = 1, cur_col = 1;
-bool wrap_on = true;
-int fg = 7, bg = 0;
-bool bg_set = false;   // the program chose a background: clearing paints it
+VideoState v;
+std::vector<uint8_t> host_cells;   // used only before linear memory exists
+uint8_t* filled = nullptr;         // the cell memory last set to blanks at start-up
+std::chrono::steady_clock::time_point last_paint;
 
-uint8_t* cell(int row, int col) {
-  if (!lm::base) return nullptr;
-  uint32_t off = kTextMemory + 2u * uint32_t((row - 1) * n_cols + (col - 1));
-  return off + 2 <= kTextMemoryEnd ? at<uint8_t>(off) : nullptr;
+uint8_t attr() { return uint8_t((v.background << 4) | v.text_color); }
+
+uint8_t* mem() {
+  uint8_t* m = lm::base ? at<uint8_t>(kTextMemory) : host_cells.data();
+  if (m != filled) {
+    // A fresh screen is blank in the terminal's default colours.
+    for (int i = 0; i < v.rows * v.cols; i++) m[2 * i] = ' ', m[2 * i + 1] = 7;
+    filled = m;
+  }
+  return m;
 }
 
-void put_cell(int row, int col, uint8_t ch) {
-  if (uint8_t* p = cell(row, col)) {
-    p[0] = ch;
-    p[1] = uint8_t((bg << 4) | fg);
+uint8_t* cell(int row, int col) { return mem() + 2 * size_t((row - 1) * v.cols + (col - 1)); }
+
+void blank_rows(int top, int bottom) {
+  uint8_t a = attr();
+  for (int r = top; r <= bottom; r++) {
+    uint8_t* p = cell(r, 1);
+    for (int c = 0; c < v.cols; c++) p[2 * c] = ' ', p[2 * c + 1] = a;
   }
 }
 
-void blank_row(int row) {
-  for (int c = 1; c <= n_cols; c++) put_cell(row, c, ' ');
-}
-
-// Moves to the next line, scrolling the memory image when the bottom line is passed.
-void next_line() {
-  cur_col = 1;
-  if (cur_row < n_rows) {
-    cur_row++;
+// Moves rows top..bottom by n (up when positive), blanking the rows that come in.
+void move_rows(int top, int bottom, int n) {
+  int height = bottom - top + 1;
+  int k = n < 0 ? -n : n;
+  if (k >= height) {
+    blank_rows(top, bottom);
     return;
   }
-  if (lm::base) {
-    for (int r = 1; r < n_rows; r++)
-      for (int c = 1; c <= n_cols; c++) {
-        uint8_t* d = cell(r, c);
-        uint8_t* s = cell(r + 1, c);
-        if (d && s) d[0] = s[0], d[1] = s[1];
-      }
+  size_t row_bytes = size_t(v.cols) * 2;
+  if (n > 0) {
+    std::memmove(cell(top, 1), cell(top + k, 1), size_t(height - k) * row_bytes);
+    blank_rows(bottom - k + 1, bottom);
+  } else {
+    std::memmove(cell(top + k, 1), cell(top, 1), size_t(height - k) * row_bytes);
+    blank_rows(top, top + k - 1);
   }
-  blank_row(n_rows);
+}
+
+void paint() {
+  view::sync(mem(), v.cursor_row, v.cursor_col);
+  last_paint = std::chrono::steady_clock::now();
+}
+
+// Moves to the next line, scrolling the screen up when the bottom line is passed.
+void next_line() {
+  v.cursor_col = 1;
+  if (v.cursor_row < v.rows) {
+    v.cursor_row++;
+    return;
+  }
+  // What is on the screen reaches the terminal before it scrolls.
+  view::sync(mem(), v.cursor_row, v.cursor_col);
+  move_rows(1, v.rows, 1);
+  view::scrolled(1, v.rows, 1);
 }
 
 }  // namespace
@@ -55,113 +81,133 @@ void next_line() {
 void init() {
   if (ready) return;
   ready = true;
-  term::screen_size(n_rows, n_cols);
+  int r, c;
+  term::screen_size(r, c);
+  // The cells must fit the text memory: a very large terminal shows a part of it.
+  if (c > 255) c = 255;
+  const int max_cells = int(kTextMemoryEnd - kTextMemory) / 2;
+  if (r * c > max_cells) r = max_cells / c;
+  v.rows = r;
+  v.cols = c;
+  host_cells.assign(size_t(r * c * 2), 0);
+  int row = 1, col = 1;
+  if (term::screen_fd() >= 0) {
+    if (!term::query_cursor(row, col)) row = r;   // no answer: assume the usual bottom line
+    if (row > r) row = r;
+    if (col > c) col = c;
+  }
+  v.cursor_row = row;
+  v.cursor_col = col;
+  view::attach(mem(), v.rows, v.cols);
 }
 
-int rows() { init(); return n_rows; }
-int cols() { init(); return n_cols; }
-bool color_display() { return true; }
+const VideoState& video() { init(); return v; }
+int rows() { init(); return v.rows; }
+int cols() { init(); return v.cols; }
+bool color_display() { return !v.monochrome; }
+uint8_t* cells() { init(); return mem(); }
 
 void out_text(const char* s, size_t n) {
   init();
-  size_t run = 0;   // start of the bytes not yet handed to the terminal
   for (size_t i = 0; i < n; i++) {
     uint8_t ch = uint8_t(s[i]);
     if (ch == '\n') {
-      term::write(s + run, i + 1 - run);
-      run = i + 1;
       next_line();
     } else if (ch == '\r') {
-      cur_col = 1;
-    } else if (cur_col > n_cols) {
+      v.cursor_col = 1;
+    } else if (v.cursor_col > v.cols) {
       // Only reached with line wrap off: the character is dropped.
-      term::write(s + run, i - run);
-      run = i + 1;
     } else {
-      put_cell(cur_row, cur_col, ch);
-      if (++cur_col > n_cols && wrap_on) {
-        // The screen moves on to the next line at once; say so explicitly so that the
-        // terminal does not wait for one more character.
-        term::write(s + run, i + 1 - run);
-        term::write("\n", 1);
-        run = i + 1;
-        next_line();
-      }
+      uint8_t* p = cell(v.cursor_row, v.cursor_col);
+      p[0] = ch;
+      p[1] = attr();
+      // With line wrap on the screen moves on to the next line at once.
+      if (++v.cursor_col > v.cols && v.wrap) next_line();
     }
   }
-  term::write(s + run, n - run);
 }
 
 void set_position(int row, int col) {
   init();
-  cur_row = row < 1 ? 1 : row > n_rows ? n_rows : row;
-  cur_col = col < 1 ? 1 : col > n_cols ? n_cols : col;
-  term::move_cursor(cur_row, cur_col);
+  v.cursor_row = row < 1 ? 1 : row > v.rows ? v.rows : row;
+  v.cursor_col = col < 1 ? 1 : col > v.cols ? v.cols : col;
 }
 
 void get_position(int& row, int& col) {
   init();
-  row = cur_row;
-  col = cur_col;
+  row = v.cursor_row;
+  col = v.cursor_col;
 }
 
 void clear() {
   init();
-  for (int r = 1; r <= n_rows; r++) blank_row(r);
-  cur_row = cur_col = 1;
-  if (bg_set) term::set_background(bg);
-  term::clear();
+  blank_rows(1, v.rows);
+  v.cursor_row = v.cursor_col = 1;
+  view::cleared(attr());
 }
 
-void set_wrap(bool on) { wrap_on = on; }
-bool wrap() { return wrap_on; }
+void set_wrap(bool on) { v.wrap = on; }
+bool wrap() { return v.wrap; }
 
-void set_text_color(int c) {
-  fg = c & 15;
-  term::set_color(fg);
+void set_text_color(int c) { v.text_color = c & 15; }
+int text_color() { return v.text_color; }
+
+void set_background_color(int c) { v.background = c & 15; }
+int background_color() { return v.background; }
+
+void set_cursor_shape(int shape) {
+  init();
+  v.cursor_shape = shape;
+  term::set_cursor_shape(shape);
 }
-int text_color() { return fg; }
-
-void set_background_color(int c) {
-  bg = c & 15;
-  bg_set = true;
-  term::set_background(bg);
-}
-
-void set_cursor_shape(int shape) { term::show_cursor((shape & 0x2000) == 0); }
 
 void scroll(int amount, int top, int bottom) {
   init();
   if (top < 1) top = 1;
-  if (bottom > n_rows) bottom = n_rows;
+  if (bottom > v.rows) bottom = v.rows;
   if (top > bottom || amount == 0) return;
   int height = bottom - top + 1;
-  int n = amount < 0 ? -amount : amount;
-  if (n > height) n = height;
-  if (lm::base) {
-    if (amount > 0) {
-      for (int r = top; r + n <= bottom; r++)
-        for (int c = 1; c <= n_cols; c++) {
-          uint8_t* d = cell(r, c);
-          uint8_t* s = cell(r + n, c);
-          if (d && s) d[0] = s[0], d[1] = s[1];
-        }
-      for (int r = bottom - n + 1; r <= bottom; r++) blank_row(r);
-    } else {
-      for (int r = bottom; r - n >= top; r--)
-        for (int c = 1; c <= n_cols; c++) {
-          uint8_t* d = cell(r, c);
-          uint8_t* s = cell(r - n, c);
-          if (d && s) d[0] = s[0], d[1] = s[1];
-        }
-      for (int r = top; r < top + n; r++) blank_row(r);
-    }
-  }
-  term::scroll_region(top, bottom, amount > 0 ? n : -n);
-  term::move_cursor(cur_row, cur_col);
+  int k = amount < 0 ? -amount : amount;
+  if (k > height) k = height;
+  view::sync(mem(), v.cursor_row, v.cursor_col);
+  move_rows(top, bottom, amount > 0 ? k : -k);
+  if (k == height) return;   // cleared: the blank rows are painted like any change
+  view::scrolled(top, bottom, amount > 0 ? k : -k);
 }
 
-void flush() { term::flush(); }
+void save(Image& image) {
+  init();
+  image.state = v;
+  image.cells.assign(mem(), mem() + size_t(v.rows * v.cols * 2));
+}
+
+void load(const Image& image) {
+  init();
+  int shape = v.cursor_shape;
+  v = image.state;
+  if (image.cells.size() == size_t(v.rows * v.cols * 2))
+    std::memcpy(mem(), image.cells.data(), image.cells.size());
+  if (v.cursor_shape != shape) term::set_cursor_shape(v.cursor_shape);
+}
+
+void use_second_screen(bool on) {
+  init();
+  view::switch_screen(on);
+}
+
+void touched() {
+  if (!ready) return;
+  if (std::chrono::steady_clock::now() - last_paint > std::chrono::milliseconds(16)) {
+    paint();
+    term::flush();
+  }
+}
+
+void flush() {
+  init();
+  paint();
+  term::flush();
+}
 
 void write_cell(int row, int col, uint8_t ch, uint8_t attr) {
   init();

@@ -205,7 +205,7 @@ void run_exit(int code) {
   if (video_pages_reset_hook) video_pages_reset_hook();
   console_flush();
   screen::flush();
-  term::reset_colors();
+  term::restore();
   keyboard_restore();
   std::fflush(nullptr);
   std::exit(code);

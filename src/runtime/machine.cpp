@@ -10,6 +10,7 @@
 #include "core/heap.h"
 #include "core/linear_memory.h"
 #include "platform/bios_data.h"
+#include "platform/text_screen.h"
 #include "runtime/console.h"
 #include "runtime/fatal.h"
 #include "runtime/machine_services.h"
@@ -29,7 +30,7 @@ void check_range(uint32_t addr, uint64_t n) {
 }
 
 void restore_for_video(uint32_t addr) {
-  if (addr >= 0xA0000 && addr < 0xC0000) restore_program_screen();
+  if (addr >= 0xA0000 && addr < 0xC0000) restore_program_screen(), screen::touched();
 }
 
 // The BIOS data area shows the screen as the program left it: written text first.
