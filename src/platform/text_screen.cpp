@@ -211,23 +211,22 @@ void flush() {
 
 void write_cell(int row, int col, uint8_t ch, uint8_t attr) {
   init();
-  if (row < 1 || row > n_rows || col < 1 || col > n_cols) return;
+  if (row < 1 || row > v.rows || col < 1 || col > v.cols) return;
   uint8_t* p = cell(row, col);
-  if (p) p[0] = ch, p[1] = attr;
-  term::move_cursor(row, col);
-  term::set_color(attr & 15);
-  term::set_background((attr >> 4) & 7);
-  term::write(reinterpret_cast<const char*>(&ch), 1);
-  term::set_color(fg);
-  term::set_background(bg);
-  term::move_cursor(cur_row, cur_col);
+  p[0] = ch;
+  p[1] = attr;
 }
 
 void read_cell(int row, int col, uint8_t& ch, uint8_t& attr) {
   init();
-  uint8_t* p = row >= 1 && row <= n_rows && col >= 1 && col <= n_cols ? cell(row, col) : nullptr;
-  ch = p ? p[0] : ' ';
-  attr = p ? p[1] : uint8_t((bg << 4) | fg);
+  if (row < 1 || row > v.rows || col < 1 || col > v.cols) {
+    ch = ' ';
+    attr = screen::attr();
+    return;
+  }
+  const uint8_t* p = cell(row, col);
+  ch = p[0];
+  attr = p[1];
 }
 
 }  // namespace screen

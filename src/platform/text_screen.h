@@ -75,6 +75,12 @@ void touched();
 void flush();
 
 // One cell of the screen (1-based) with its attribute byte (background << 4 | colour),
+// written to the memory image without moving the cursor (shown at the next flush);
+// off-screen cells are ignored. read_cell gives a blank for them.
+void write_cell(int row, int col, uint8_t ch, uint8_t attr);
+void read_cell(int row, int col, uint8_t& ch, uint8_t& attr);
+
+// One cell of the screen (1-based) with its attribute byte (background << 4 | colour),
 // written to the memory image and shown, without moving the cursor; off-screen cells are
 // ignored. read_cell gives a blank for them.
 void write_cell(int row, int col, uint8_t ch, uint8_t attr);
