@@ -1,7 +1,9 @@
 #include "runtime/profile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "core/alloc.h"
 #include "core/exec_services.h"
@@ -65,9 +67,12 @@ void clear_profile_samples() { sample_fill.store(0, std::memory_order_relaxed); 
 
 int32_t count_profile_samples() {
   ProfileSamples s = profile_samples();
+  // In address order the samples of one routine come together, and the routine lookup
+  // finds each routine once.
+  std::vector<uint32_t> positions(s.positions, s.positions + s.count);
+  std::sort(positions.begin(), positions.end());
   int32_t counted = 0;
-  for (int32_t i = 0; i < s.count; ++i) {
-    uint32_t pc = s.positions[i];
+  for (uint32_t pc : positions) {
     SymRec* r = routine_of_address(pc);
     if (!r) continue;
     int32_t line = line_of_address(r, pc);

@@ -33,6 +33,10 @@ void write_lines(std::FILE* f, int32_t total) {
 }  // namespace
 
 void write_profile_report() {
+  // Once per run, also when Control-C comes while the report is being written.
+  static bool written = false;
+  if (written) return;
+  written = true;
   std::FILE* f = open_report_file("tx.pro");
   if (!f) {
     text_output(2, "can't open tx.pro\n");
