@@ -9,7 +9,6 @@
 std::deque<SymEntry> symtab;
 std::vector<int32_t> buckets;
 int32_t last_sym = 0;
-int32_t num_predefined = 0;
 int32_t literal_chain = 0;
 int32_t toplevel_sym = 0;
 int32_t object_type = 0, atom_type = 0, integer_type = 0, sequence_type = 0;
@@ -149,7 +148,6 @@ void symtab_init() {
   toplevel_sym = KEYLIST_SIZE;
   symtab[toplevel_sym].routine_flag = 1;
   symtab[toplevel_sym].book23 = 1;
-  num_predefined = int32_t(symtab.size()) - 1;
 }
 
 int32_t new_entry(const std::string& name, int32_t varnum, int32_t scope, int32_t token,

@@ -68,7 +68,6 @@ extern std::deque<SymEntry> symtab;
 extern std::vector<int32_t> buckets;
 
 extern int32_t last_sym;           // the last entry made by new_entry (creation-order chain)
-extern int32_t num_predefined;     // entries made by symtab_init
 extern int32_t literal_chain;      // first string or double literal, 0 when none
 extern int32_t toplevel_sym;       // "_toplevel_"
 // The built-in types under both names.

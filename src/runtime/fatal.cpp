@@ -170,7 +170,6 @@ object register_crash_routine(object id) {
 
 const char* error_file_name() { return err_name.c_str(); }
 const char* crash_message() { return crash_msg_set ? crash_msg.c_str() : nullptr; }
-bool crash_routines_started() { return crash_handling_count > 0; }
 
 void set_error_file_name(const char* name) { err_name = name; }
 

@@ -31,7 +31,6 @@ void set_error_file_name(object x);       // code 57: sequence of characters
 object register_crash_routine(object id); // code 66: returns 1
 const char* error_file_name();
 const char* crash_message();              // nullptr when none is set
-bool crash_routines_started();
 
 // The text most recently written to the trace file (trace level 3), or nullptr.
 void set_last_trace_file_line(const char* text);

@@ -1,6 +1,4 @@
-// The formatter shared by printf and sprintf.
-#include "runtime/printf.h"
-
+// printf and sprintf: one formatter writing to a destination (a file, or the sprintf buffer).
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -97,8 +95,8 @@ std::string convert_one(std::string spec, char letter, object arg) {
   }
 }
 
-}  // namespace
-
+// Formats `values` by `format` to the destination; `is_sprintf` selects the wording of the
+// "not enough values" error.
 void format_output(int dest, object format, object values, bool is_sprintf) {
   if (!IS_SEQ(format)) {
     text_output_char(dest, char_of(format));
@@ -170,6 +168,8 @@ void format_output(int dest, object format, object values, bool is_sprintf) {
   }
   flush_run();
 }
+
+}  // namespace
 
 void svc_printf(object file, object format, object values) {
   int dest = file_for_output(file);

@@ -75,7 +75,7 @@ void trace_file_write(const char* text) {
   set_last_trace_file_line(text);
 }
 
-void trace_file_line(int32_t line) {
+void svc_trace_file_line(int32_t line) {
   const LineEntry* e = line_entry(line);
   const char* file = "";
   if (e->file_no < file_names.size() && file_names[e->file_no]) file = file_names[e->file_no];
@@ -91,5 +91,3 @@ void trace_file_reset() {
   open_failed = false;
   lines_since_wrap = 0;
 }
-
-void svc_trace_file_line(int32_t line) { trace_file_line(line); }

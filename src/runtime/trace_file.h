@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-// Writes the traced line `line` (a line-table index) as "name:number<tab>text".
-void trace_file_line(int32_t line);
+// svc_trace_file_line (an executor service, defined here) writes the traced line `line` (a
+// line-table index) as "name:number<tab>text".
 
 // Writes one line of text to the trace file (opened on first use; nothing is written when
 // it cannot be created) and remembers it for the simple error report.

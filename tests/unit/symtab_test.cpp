@@ -24,7 +24,7 @@ TEST(HashName, Values) {
 }
 
 TEST_F(VocabTest, InitialTableFollowsKeylist) {
-  EXPECT_EQ(num_predefined, KEYLIST_SIZE);
+  EXPECT_EQ(int32_t(symtab.size()) - 1, KEYLIST_SIZE);
   for (int k = 1; k <= KEYLIST_SIZE; ++k) {
     KeyFound f = keyfind(keylist[k].name, -1);
     EXPECT_EQ(f.sym, k) << keylist[k].name;
