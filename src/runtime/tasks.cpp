@@ -41,10 +41,13 @@ void switch_to(int32_t t) {
   }
 }
 
-void run_scheduler(double t) {
+// Runs the scheduler at time t; without real-time tasks the time is not needed (timed
+// false: t was not read) and the start time of the picked task is left alone, as only
+// real-time turns look at it.
+void run_scheduler(double t, bool timed = true) {
   int32_t next = pick_next_task(t, wait_for_clock);
   if (next < 0) run_exit(0);
-  task_table[size_t(next)].start = t;
+  if (timed) task_table[size_t(next)].start = t;
   if (next != exec_state.task) switch_to(next);
 }
 
@@ -160,9 +163,12 @@ void svc_task_schedule(object task, object how) {
 }
 
 void svc_task_yield() {
-  double t = now();
+  // Reading the clock costs more than the rest of a time-shared turn, and only real-time
+  // scheduling needs it.
+  bool timed = real_time_head >= 0 || task_table[size_t(exec_state.task)].kind == TASK_REAL_TIME;
+  double t = timed ? now() : 0.0;
   account_yield(t);
-  run_scheduler(t);
+  run_scheduler(t, timed);
 }
 
 object svc_task_self() { return new_double(task_table[size_t(exec_state.task)].id); }
