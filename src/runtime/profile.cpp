@@ -53,8 +53,12 @@ void svc_profile_setup(int32_t sample_size) {
   sample_buffer = at<uint32_t>(block);
   sample_capacity = sample_size;
   sample_fill.store(0, std::memory_order_relaxed);
-  sampled_dispatch = true;
-  set_tick_hook(take_sample);
+  // A count profile may carry a sample size too (the options were mixed); its samples
+  // would never be reported, so the dispatch loop need not publish its position.
+  if (profile_time_requested) {
+    sampled_dispatch = true;
+    set_tick_hook(take_sample);
+  }
   clock_set_rate(kSampleRate);
 }
 
