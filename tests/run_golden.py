@@ -13,7 +13,8 @@ For a case NAME.tx the folder may hold:
   NAME.written.FILE  expected content of FILE that the program writes
   NAME.tx.err, NAME.tx.pro, NAME.ctrace.out, NAME.tx_crash.err
                 expected report files written by the run
-  NAME.files/   extra files copied beside the program before it runs
+  NAME.files/   extra files copied beside the program before it runs (symbolic links stay
+                links: tx.err -> /dev/full is a full disk)
   NAME.main     the word passed in place of NAME.tx (its first line; an empty file passes
                 no file name at all)
   NAME.env      environment settings, one VAR=value a line; {dir} stands for the case's
@@ -80,7 +81,7 @@ def capture(tx, folder, name):
                 shutil.copy(src, work)
         extra = base + ".files"
         if os.path.isdir(extra):
-            shutil.copytree(extra, work, dirs_exist_ok=True)
+            shutil.copytree(extra, work, symlinks=True, dirs_exist_ok=True)
         opts, args = [], []
         argl = read(base + ".args").decode("latin-1").splitlines()
         if "--" in argl:
@@ -112,7 +113,8 @@ def capture(tx, folder, name):
             return None
         result = {"stdout": p.stdout, "stderr": p.stderr, "status": p.returncode, "written": {}}
         for rep in REPORTS:
-            result[rep] = read(os.path.join(work, rep), None)
+            path = os.path.join(work, rep)
+            result[rep] = None if os.path.islink(path) else read(path, None)
         prefix = name + ".written."
         for entry in os.listdir(folder):
             if entry.startswith(prefix):

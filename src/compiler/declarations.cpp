@@ -166,6 +166,11 @@ void parse_declarations(int32_t type, bool is_global) {
       push_operand(s);
       Expr();
       buckets[size_t(h)] = s;
+      // The token after the expression was scanned while the name was out of its chain: the
+      // name there (a next line `c = 2`) is the constant itself, not an undeclared name.
+      if (has_put_back && is_plain_name(put_back_token.code) && put_back_token.value != s &&
+          sym(put_back_token.value).name == sym(s).name)
+        put_back_token = Token{sym(s).token, s};
       sym(s).usage = U_WRITTEN;
       gen_op(op::ASSIGN);
     } else {

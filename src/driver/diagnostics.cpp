@@ -103,18 +103,20 @@ void cleanup(int status) {
 void compile_error(const std::string& message) {
   const std::string text = location_text(translated(message));
   const std::string& report = err_file_name.empty() ? std::string("tx.err") : err_file_name;
+  // The message is shown first, so that it is seen even when the report cannot be written.
+  screen_output(stderr, text);
+  show_source_line(stderr);
   std::FILE* f = open_report_file(report.c_str());
-  if (!f) {
+  if (f) {
+    screen_output(f, text);
+    show_source_line(f);
+    show_warnings(f);
+    screen_output(f, "\n");
+  }
+  if (!f || std::fclose(f) != 0) {   // not created, or not written (a full disk)
     screen_output(stderr, std::string(msg(MSG_CANT_CREATE_ERR)) + report + "\n");
     run_exit(1);
   }
-  screen_output(stderr, text);
-  show_source_line(stderr);
-  screen_output(f, text);
-  show_source_line(f);
-  show_warnings(f);
-  screen_output(f, "\n");
-  std::fclose(f);
   cleanup(1);
 }
 

@@ -117,45 +117,38 @@ std::FILE* source_open_regular(const std::string& path) {
 
 // ---- Open source files ---------------------------------------------------------------------
 
-std::string source_decode(const std::string& bytes) {
+std::string source_decode(const std::string& bytes, int32_t* lost_line) {
   static const std::string bom = "\xEF\xBB\xBF";
-  bool has_bom = bytes.compare(0, 3, bom) == 0;
-  std::string body = has_bom ? bytes.substr(3) : bytes;
-  bool ascii = true;
-  for (unsigned char c : body)
-    if (c >= 128) {
-      ascii = false;
-      break;
-    }
-  if (ascii) return body;
+  if (lost_line) *lost_line = 0;
+  const bool has_bom = bytes.compare(0, 3, bom) == 0;
+  const std::string body = has_bom ? bytes.substr(3) : bytes;
   std::string out;
-  if (utf8_to_cp866(body, out)) return out;
-  if (!has_bom) return bytes;
-  // Marked as UTF-8 but not wholly convertible: convert character by character; a character
-  // that code page 866 lacks becomes '?', a byte that starts no valid sequence is kept.
-  out.clear();
-  size_t i = 0;
-  while (i < body.size()) {
-    unsigned char c = body[i];
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n <= 1 || i + n > body.size()) {
+  out.reserve(body.size());
+  int32_t line = 1, first_lost = 0;
+  for (size_t i = 0; i < body.size();) {
+    const unsigned char c = body[i];
+    if (c < 0x80) {
+      out += char(c);
+      line += c == '\n';
+      ++i;
+      continue;
+    }
+    uint32_t cp;
+    const int len = utf8_char_at(body, i, cp);
+    if (len == 0) {
+      // Not UTF-8: an unmarked file is code page 866 as it stands; a marked one keeps the
+      // byte and goes on.
+      if (!has_bom) return bytes;
       out += char(c);
       ++i;
       continue;
     }
-    std::string one;
-    std::string seq = body.substr(i, n);
-    bool valid = true;
-    for (size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(seq[k]) & 0xC0) != 0x80) valid = false;
-    if (!valid) {
-      out += char(c);
-      ++i;
-      continue;
-    }
-    out += utf8_to_cp866(seq, one) ? one : std::string("?");
-    i += n;
+    const int b = cp866_byte(cp);
+    if (b < 0 && first_lost == 0) first_lost = line;
+    out += b < 0 ? '?' : char(b);
+    i += size_t(len);
   }
+  if (lost_line) *lost_line = first_lost;
   return out;
 }
 
@@ -194,7 +187,11 @@ bool source_gets(std::FILE* f, std::string& line) {
     char buf[65536];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-    t.text = source_decode(bytes);
+    int32_t lost_line;
+    t.text = source_decode(bytes, &lost_line);
+    if (lost_line > 0 && current_file_no > 0 && size_t(current_file_no) < file_name.size())
+      add_warning(msg_format(MSG_LOST_CHARACTERS, name_part(file_name[current_file_no]).c_str(),
+                             int(lost_line)));
     t.loaded = true;
   }
   if (t.pos >= t.text.size()) return false;

@@ -9,9 +9,10 @@
 #include "lexer/options.h"
 
 // ---- Open source files ---------------------------------------------------------------------
-// A source file is read whole when its first line is wanted. A file that starts with a UTF-8
-// byte-order mark, or that is valid UTF-8 whose non-ASCII characters all exist in code page
-// 866, is converted to code page 866; any other file is taken byte for byte.
+// A source file is read whole when its first line is wanted. A file that is valid UTF-8 (or
+// starts with a UTF-8 byte-order mark) is converted to code page 866: a character that code
+// page 866 lacks becomes '?', and the file gets one warning naming the first line with one.
+// Any other file is taken byte for byte.
 // Opens a source file for reading (nullptr when it cannot be opened).
 std::FILE* source_open(const std::string& path);
 // As source_open, for a regular file only: a directory of the same name does not count.
@@ -24,8 +25,9 @@ void source_close(std::FILE* f);
 // Next line of the file, up to and including its LF; false at end of file.
 bool source_gets(std::FILE* f, std::string& line);
 
-// Code page 866 text of a file's bytes, by the rule above (exposed for tests).
-std::string source_decode(const std::string& bytes);
+// Code page 866 text of a file's bytes, by the rule above (exposed for tests). `lost_line`
+// receives the line of the first character that became '?', 0 when none did.
+std::string source_decode(const std::string& bytes, int32_t* lost_line = nullptr);
 
 // ---- Reading state ---------------------------------------------------------------------------
 // Names of every source file read, indexed by file number (1-based): file_name[0] is an

@@ -246,6 +246,16 @@ void write_simple_report(const char* message) {
   }
 }
 
+// The report file could not be written: says so and ends the run.
+[[noreturn]] void cant_create_report(const char* name) {
+  text_output(2, "Can't create error message file: ");
+  text_output(2, name);
+  text_output(2, "\n");
+  int open = open_user_files();
+  if (open > 13) dest_printf(2, "Too many open files? (%d)\n", open);
+  run_exit(1);
+}
+
 void write_traceback_report(const char* message, SymRec* var) {
   const char* crash = crash_message();
   if (crash) {
@@ -253,17 +263,13 @@ void write_traceback_report(const char* message, SymRec* var) {
     text_output(2, crash);
   }
   const char* name = error_file_name();
-  err = *name ? open_report_file(name) : nullptr;
-  if (!err) {
-    if (*name) {
-      text_output(2, "Can't create error message file: ");
-      text_output(2, name);
-      text_output(2, "\n");
-      int open = open_user_files();
-      if (open > 13) dest_printf(2, "Too many open files? (%d)\n", open);
-    }
-    run_exit(1);
-  }
+  if (!*name) run_exit(1);
+  err = open_report_file(name);
+  const bool created = err != nullptr;
+  // A report that cannot be created still shows its message: the echo reaches the screen,
+  // the file part goes nowhere.
+  if (!created) err = std::fopen("/dev/null", "w");
+  if (!err) cant_create_report(name);
   set_error_file_stream(err);
 
   console_begin_batch();
@@ -282,9 +288,10 @@ void write_traceback_report(const char* message, SymRec* var) {
 
   std::fputs("\n", err);
   for (const char* w : warning_texts) std::fprintf(err, "%s", w);
-  std::fclose(err);
+  const bool written = std::fclose(err) == 0 && created;   // a full disk fails here
   err = nullptr;
   set_error_file_stream(nullptr);
+  if (!written) cant_create_report(name);
   if (!crash) {
     text_output(2, "\n--> See ");
     text_output(2, error_file_name());

@@ -1,5 +1,6 @@
 #include "support/cp866.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace {
@@ -53,44 +54,50 @@ void put_utf8(std::string& out, uint32_t cp) {
 
 }  // namespace
 
+int utf8_char_at(const std::string& in, size_t i, uint32_t& cp) {
+  const size_t n = in.size();
+  unsigned char c = in[i];
+  int extra;
+  if (c < 0x80) {
+    cp = c;
+    return 1;
+  } else if (c >= 0xC2 && c <= 0xDF) {
+    cp = c & 0x1F;
+    extra = 1;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    cp = c & 0x0F;
+    extra = 2;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    cp = c & 0x07;
+    extra = 3;
+  } else {
+    return 0;
+  }
+  if (i + extra >= n) return 0;   // truncated sequence
+  for (int k = 1; k <= extra; ++k) {
+    unsigned char d = in[i + k];
+    if ((d & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (d & 0x3F);
+  }
+  // Reject overlong forms and surrogates.
+  if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+      (cp >= 0xD800 && cp <= 0xDFFF))
+    return 0;
+  return extra + 1;
+}
+
+int cp866_byte(uint32_t cp) { return byte_of(cp); }
+
 bool utf8_to_cp866(const std::string& in, std::string& out) {
   out.clear();
   out.reserve(in.size());
-  size_t i = 0, n = in.size();
-  while (i < n) {
-    unsigned char c = in[i];
+  for (size_t i = 0; i < in.size();) {
     uint32_t cp;
-    int extra;
-    if (c < 0x80) {
-      out += char(c);
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      cp = c & 0x1F;
-      extra = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      cp = c & 0x0F;
-      extra = 2;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      cp = c & 0x07;
-      extra = 3;
-    } else {
-      return false;
-    }
-    if (i + extra >= n) return false;   // truncated sequence
-    for (int k = 1; k <= extra; ++k) {
-      unsigned char d = in[i + k];
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    // Reject overlong forms and surrogates.
-    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    int b = byte_of(cp);
+    int len = utf8_char_at(in, i, cp);
+    int b = len ? byte_of(cp) : -1;
     if (b < 0) return false;
     out += char(b);
-    i += extra + 1;
+    i += size_t(len);
   }
   return true;
 }

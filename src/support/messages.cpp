@@ -38,6 +38,8 @@ constexpr PairText kPairs[] = {
     {"a new namespace identifier is expected here", "здесь ожидается новый префикс области имен"},
     {"missing namespace qualifier", "здесь должен быть префикс области имен"},
     {"improper syntax for include-as", "неверное написание оператора include-as"},
+    {"%s:%d - characters that code page 866 lacks are read as '?'",
+     "%s:%d - символы, которых нет в кодовой странице 866, прочитаны как '?'"},
 
     {"illegal character (ASCII 0)", "недопустимый символ в исходном коде (ASCII 0)"},
     {"unknown escape character", "недопустимый управляющий символ"},

@@ -27,6 +27,7 @@ enum MsgId : int {
   MSG_NEW_NAMESPACE_EXPECTED,   // "a new namespace identifier is expected here"
   MSG_MISSING_NAMESPACE,        // "missing namespace qualifier"
   MSG_BAD_INCLUDE_AS,           // "improper syntax for include-as"
+  MSG_LOST_CHARACTERS,          // "%s:%d - characters that code page 866 lacks are read as '?'"
   // scanner
   MSG_ASCII_0,                  // "illegal character (ASCII 0)"
   MSG_UNKNOWN_ESCAPE,           // "unknown escape character"

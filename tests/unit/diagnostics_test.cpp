@@ -113,7 +113,9 @@ TEST_F(VocabTest, ReportFileCannotBeCreated) {
   line_pos = 2;
   Outcome o = run_child([] { compile_error("unknown command"); });
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "Can't create error message file: no/such/dir/tx.err\n");
+  // The error itself comes first, the warnings are not shown.
+  EXPECT_EQ(o.err, "dir/main.tx:0\nunknown command\nx\n^\n\n"
+                   "Can't create error message file: no/such/dir/tx.err\n");
 }
 
 TEST_F(VocabTest, WarningsAreRecordedOnceAndOnlyWhenOn) {

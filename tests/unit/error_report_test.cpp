@@ -311,8 +311,9 @@ TEST_F(ErrorReport, ErrorFileNameAndItsFailures) {
     for (int i = 3; i < 18; i++) file_table[i].mode = FM_READ;
     run_fatal("boom");
   });
-  EXPECT_EQ(file("stderr"),
-            "Can't create error message file: no/such/dir/x.err\nToo many open files? (15)\n");
+  EXPECT_EQ(file("stderr"), "\nprog.tx:20\nboom \n"
+                            "Can't create error message file: no/such/dir/x.err\n"
+                            "Too many open files? (15)\n");
 
   run([] {
     call_stack({});

@@ -81,17 +81,25 @@ TEST_F(SourceFilesTest, DecodesUtf8ToCodePage866) {
   const std::string esli_utf8 = "\xD0\xB5\xD1\x81\xD0\xBB\xD0\xB8";
   struct Case {
     std::string in, out;
+    int32_t lost_line;   // first line with a character that became '?'
   } cases[] = {
-      {"x = 1\n", "x = 1\n"},
-      {esli_utf8 + " x\n", esli_866 + " x\n"},
-      {"\xEF\xBB\xBF" + esli_utf8, esli_866},                   // the mark itself is dropped
-      {"\xEF\xBB\xBFx\n", "x\n"},
-      {esli_866 + "\n", esli_866 + "\n"},                        // not UTF-8: byte for byte
-      {esli_utf8 + "\xE2\x82\xAC", esli_utf8 + "\xE2\x82\xAC"},  // euro sign: not in cp866
-      {"\xEF\xBB\xBF\xD0\xB5\xE2\x82\xAC", "\xA5?"},             // marked: unknown becomes '?'
-      {"\xE2\x94\x82\xC2\xB0", "\xB3\xF8"},                     // box line and degree sign
+      {"x = 1\n", "x = 1\n", 0},
+      {esli_utf8 + " x\n", esli_866 + " x\n", 0},
+      {"\xEF\xBB\xBF" + esli_utf8, esli_866, 0},                   // the mark itself is dropped
+      {"\xEF\xBB\xBFx\n", "x\n", 0},
+      {esli_866 + "\n", esli_866 + "\n", 0},                        // not UTF-8: byte for byte
+      {esli_866 + "\n\xE2\x82\xAC", esli_866 + "\n\xE2\x82\xAC", 0},  // one stray byte decides
+      {"a\n" + esli_utf8 + " \xE2\x82\xAC\n\xF0\x9F\x98\x80\n", "a\n" + esli_866 + " ?\n?\n", 2},
+      {"\xEF\xBB\xBF\xD0\xB5\xE2\x82\xAC", "\xA5?", 1},             // marked: the same
+      {"\xEF\xBB\xBF\xD0\xB5\xFF", "\xA5\xFF", 0},                  // marked, a stray byte kept
+      {"\xE2\x94\x82\xC2\xB0", "\xB3\xF8", 0},                     // box line and degree sign
+      {"\xC0\xAF\n", "\xC0\xAF\n", 0},                              // overlong: not UTF-8
   };
-  for (const Case& c : cases) EXPECT_EQ(source_decode(c.in), c.out) << c.in;
+  for (const Case& c : cases) {
+    int32_t lost = -1;
+    EXPECT_EQ(source_decode(c.in, &lost), c.out) << c.in;
+    EXPECT_EQ(lost, c.lost_line) << c.in;
+  }
 
   write("u.tx", esli_utf8 + "\n");
   std::FILE* f = source_open("u.tx");
