@@ -77,7 +77,7 @@ TEST_F(VocabTest, CompileErrorFormat) {
     line_number = 7;
     current_file_no = 2;
     Outcome o = run_child([] { compile_error("Syntax error - expected to see possibly ')', not '='"); });
-    const std::string head = "lib/a.txu:7\nSyntax error - expected to see possibly ')', not '='\n";
+    const std::string head = "lib/a.txi:7\nSyntax error - expected to see possibly ')', not '='\n";
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, head + c.shown + "Warning: first\n");
     EXPECT_EQ(o.report, head + c.shown + "Warning: first\n\n");
@@ -165,8 +165,8 @@ TEST_F(VocabTest, InternalError) {
   current_file_no = 3;
   Outcome o = run_child([] { internal_error("Scanner()"); }, "\n");
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err.rfind("Internal Error at lib/b.txu:4 - Scanner()\n\nPress Enter\n", 0), 0u) << o.err;
+  EXPECT_EQ(o.err.rfind("Internal Error at lib/b.txi:4 - Scanner()\n\nPress Enter\n", 0), 0u) << o.err;
   language = 2;
   Outcome r = run_child([] { internal_error("Scanner()"); }, "\n");
-  EXPECT_EQ(r.err.rfind(cp866("Внутренняя Ошибка по lib/b.txu:4 - процедура Scanner()\n\nНажмите Enter\n"), 0), 0u);
+  EXPECT_EQ(r.err.rfind(cp866("Внутренняя Ошибка по lib/b.txi:4 - процедура Scanner()\n\nНажмите Enter\n"), 0), 0u);
 }

@@ -21,7 +21,7 @@ class VocabTest : public ::testing::Test {
     language = 1;
     warning = 1;
     err_file_name = "tx.err";
-    file_name = {"", "dir/main.tx", "lib/a.txu", "lib/b.txu", "c.txu"};
+    file_name = {"", "dir/main.tx", "lib/a.txi", "lib/b.txi", "c.txi"};
     current_file_no = 1;
     line_number = 0;
     this_line.clear();

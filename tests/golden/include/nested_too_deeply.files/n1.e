@@ -1,1 +1,0 @@
-include n2.e

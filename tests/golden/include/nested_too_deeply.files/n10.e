@@ -1,1 +1,0 @@
-include n11.e

@@ -1,1 +1,0 @@
-include n12.e

@@ -1,1 +1,0 @@
-include n13.e

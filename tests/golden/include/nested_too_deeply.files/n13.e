@@ -1,1 +1,0 @@
-include n14.e

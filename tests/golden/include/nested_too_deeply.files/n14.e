@@ -1,1 +1,0 @@
-include n15.e

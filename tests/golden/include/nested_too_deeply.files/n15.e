@@ -1,1 +1,0 @@
-include n16.e

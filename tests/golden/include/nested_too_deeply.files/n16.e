@@ -1,1 +1,0 @@
-include n17.e

@@ -1,1 +1,0 @@
-include n18.e

@@ -1,1 +1,0 @@
-include n19.e

@@ -1,1 +1,0 @@
-include n20.e

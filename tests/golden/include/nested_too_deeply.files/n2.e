@@ -1,1 +1,0 @@
-include n3.e

@@ -1,1 +1,0 @@
-include n21.e

@@ -1,1 +1,0 @@
-include n22.e

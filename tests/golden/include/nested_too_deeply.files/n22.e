@@ -1,1 +1,0 @@
-include n23.e

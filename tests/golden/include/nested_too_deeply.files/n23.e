@@ -1,1 +1,0 @@
-include n24.e

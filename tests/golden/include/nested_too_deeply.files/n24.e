@@ -1,1 +1,0 @@
-include n25.e

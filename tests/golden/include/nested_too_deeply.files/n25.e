@@ -1,1 +1,0 @@
-include n26.e

@@ -1,1 +1,0 @@
-include n27.e

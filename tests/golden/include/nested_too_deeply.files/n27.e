@@ -1,1 +1,0 @@
-include n28.e

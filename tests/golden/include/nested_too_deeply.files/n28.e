@@ -1,1 +1,0 @@
-include n29.e

@@ -1,1 +1,0 @@
-include n30.e

@@ -1,1 +1,0 @@
-include n4.e

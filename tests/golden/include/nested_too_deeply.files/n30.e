@@ -1,1 +1,0 @@
-include n31.e

@@ -1,1 +1,0 @@
-include n5.e

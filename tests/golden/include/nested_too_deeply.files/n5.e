@@ -1,1 +1,0 @@
-include n6.e

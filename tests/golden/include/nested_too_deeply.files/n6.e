@@ -1,1 +1,0 @@
-include n7.e

@@ -1,1 +1,0 @@
-include n8.e

@@ -1,1 +1,0 @@
-include n9.e

@@ -1,1 +1,0 @@
-include n10.e
