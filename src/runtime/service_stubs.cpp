@@ -15,12 +15,6 @@ namespace {
 
 // ---- files, devices and keyboard ----
 
-// ---- trace screen and trace file ----
-void svc_trace_step(int32_t, bool) {}
-void svc_display_var(SymRec*) {}
-void svc_erase_private_names(SymRec*) {}
-void svc_erase_symbol(SymRec*) {}
-void svc_update_globals() {}
 
 // ---- machine interface ----
 void svc_call(object) { missing("call()"); }
