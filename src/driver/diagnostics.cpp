@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "lexer/options.h"
+#include "platform/keyboard.h"
 #include "lexer/scanner.h"
 #include "lexer/source_files.h"
 #include "runtime/console.h"
@@ -87,7 +88,7 @@ int show_warnings(int f) {
   const int n = int(warning_list.size());
   for (int i = 1; i <= n; ++i) {
     screen_output(stderr, warning_list[i - 1]);
-    if (i % 20 == 0) {
+    if (i % 20 == 0 && prompt_may_wait(2)) {
       screen_output(stderr, "\nPress Enter to continue, q to quit\n\n");
       if (std::getc(stdin) == 'q') break;
     }
@@ -123,7 +124,9 @@ void compile_error(const std::string& message) {
 void internal_error(const std::string& message) {
   screen_output(stderr, msg_format(MSG_INTERNAL_ERROR, current_file_name().c_str(), line_number,
                                    translated(message).c_str()));
-  screen_output(stderr, msg(MSG_PRESS_ENTER));
-  std::getc(stdin);
+  if (prompt_may_wait(2)) {
+    screen_output(stderr, msg(MSG_PRESS_ENTER));
+    std::getc(stdin);
+  }
   run_fatal("divide by 0");
 }

@@ -180,6 +180,8 @@ void keyboard_restore() {
   raw_active = false;
 }
 
+bool prompt_may_wait(int fd) { return !isatty(0) || isatty(fd); }
+
 void keyboard_push(const char* bytes, size_t n) { pending.append(bytes, n); }
 
 bool keyboard_raw_active() { return raw_active; }

@@ -7,6 +7,11 @@
 // The next key, or -1 when none is waiting (wait = false) or input has ended.
 int read_key(bool wait);
 
+// Whether a pause whose prompt goes to descriptor fd may wait for a key: not when the keys
+// come from a terminal while the prompt goes elsewhere (a pipe, a file), where nobody could
+// see it and the run would hang. Keys from redirected input never wait on a person.
+bool prompt_may_wait(int fd);
+
 // Puts the terminal back into its normal mode (safe to call at any time, from any exit path).
 void keyboard_restore();
 

@@ -192,7 +192,7 @@ void run_exit(int code) {
     int shown = 0;
     for (const char* w : warning_texts) {
       text_output(2, w);
-      if (++shown % 20 == 0) {
+      if (++shown % 20 == 0 && prompt_may_wait(2)) {
         text_output(2, "\nPress Enter to continue, q to quit\n");
         console_flush();
         flush_file(2);

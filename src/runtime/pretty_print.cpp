@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/keyboard.h"
+#include "platform/terminal.h"
 #include "platform/text_screen.h"
 #include "runtime/console.h"
 #include "runtime/fatal.h"
@@ -32,7 +33,7 @@ bool paging(const PrintState& ps) { return ps.dest == DEST_CONSOLE && ps.pretty;
 
 // Waits for the user on the console; elsewhere the output is cut off with "...".
 void page_prompt(PrintState& ps) {
-  if (!paging(ps)) {
+  if (!paging(ps) || (!wait_key_hook && !prompt_may_wait(term::screen_fd()))) {
     text_output(ps.dest, "...");
     ps.column = -1;
     return;
