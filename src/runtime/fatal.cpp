@@ -17,7 +17,6 @@
 #include "runtime/output.h"
 
 bool exiting_flag = false;
-bool traceback_flag = false;
 const char* type_check_prefix = "\ntype_check failure, ";
 bool trace_screen_showing = false;
 void (*restore_screen_hook)() = nullptr;
@@ -90,7 +89,7 @@ void run_fatal(const char* fmt, ...) {
   }
   flush_file(1);
   reporting = true;
-  if (executing || traceback_flag)
+  if (executing)
     write_traceback_report(msg.c_str(), nullptr);
   else
     write_simple_report(msg.c_str());
@@ -125,9 +124,6 @@ void sequence_subscript_assign_error() {
 void no_value_error(const char* name) { run_fatal("variable %s has not been assigned a value", name); }
 void condition_error() { run_fatal("true/false condition must be an ATOM"); }
 void int_expected_error() { run_fatal("an integer was expected, not a sequence"); }
-void address_expected_error(const char* name) {
-  run_fatal("%s: an integer was expected, not a sequence", name);
-}
 void not_supported_error(const char* what) {
   run_fatal("%s is not supported in Tarsel for %s", what, "DOS32");
 }
@@ -182,7 +178,6 @@ const char* last_trace_file_line() { return last_trace_line_set ? last_trace_lin
 void run_exit(int code) {
   exiting_flag = true;
   executing = false;
-  traceback_flag = false;
   if (clock_restore_hook) clock_restore_hook();
   if (trace_screen_showing && restore_screen_hook) restore_screen_hook();
   if (mouse_reset_hook) mouse_reset_hook();

@@ -7,10 +7,6 @@
 #include "core/object.h"
 #include "core/symbol_record.h"
 
-// The traceback report is chosen while the executor runs (`executing`) or while this flag is
-// set; run_exit clears both.
-extern bool traceback_flag;
-
 // Set on every path into run_exit; call-backs into the program return 0 while set.
 extern bool exiting_flag;
 
@@ -21,7 +17,6 @@ extern const char* type_check_prefix;
 
 // Error routines with their fixed messages (the ones the core calls are in core/fatal_entry.h).
 [[noreturn]] void int_expected_error();
-[[noreturn]] void address_expected_error(const char* name);
 [[noreturn]] void not_supported_error(const char* what);
 const char* math_error_kind(int kind);
 

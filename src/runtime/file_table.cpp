@@ -7,7 +7,6 @@
 
 FileEntry file_table[kMaxFiles];
 bool stdout_is_console = false;
-bool stdin_is_console = false;
 bool stderr_is_console = false;
 bool con_file_opened = false;
 
@@ -46,7 +45,6 @@ void file_table_init() {
   file_table[0] = {stdin, FM_READ, ""};
   file_table[1] = {stdout, FM_WRITE, ""};
   file_table[2] = {stderr, FM_WRITE, ""};
-  stdin_is_console = isatty(0);
   stdout_is_console = isatty(1);
   stderr_is_console = isatty(2);
 }

@@ -23,7 +23,6 @@ extern FileEntry file_table[kMaxFiles];
 
 // Console flags decided once at start-up: the standard stream is a terminal.
 extern bool stdout_is_console;
-extern bool stdin_is_console;
 extern bool stderr_is_console;
 // Set when the program opens a file named "con" (any case); never cleared.
 extern bool con_file_opened;
