@@ -17,6 +17,8 @@ For a case NAME.tx the folder may hold:
                 links: tx.err -> /dev/full is a full disk)
   NAME.main     the word passed in place of NAME.tx (its first line; an empty file passes
                 no file name at all)
+  NAME.unchecked  run without TX_GOLDEN_WRAPPER: the program's native code faults on purpose,
+                or it reaches host memory that a memory checker moves below 4 GiB
   NAME.env      environment settings, one VAR=value a line; {dir} stands for the case's
                 directory (TSLENCODING is cp866 unless the case sets it)
 A case runs in a fresh temporary directory holding a copy of the folder's files.
@@ -106,9 +108,10 @@ def capture(tx, folder, name):
                 p = interrupted_run([tx] + opts + main_word + args, work, env,
                                     float(read(base + ".sigint").strip() or b"0.5"))
             else:
-                p = subprocess.run(WRAPPER + [tx] + opts + main_word + args, cwd=work,
+                wrapper = [] if os.path.exists(base + ".unchecked") else WRAPPER
+                p = subprocess.run(wrapper + [tx] + opts + main_word + args, cwd=work,
                                    input=read(base + ".in"), capture_output=True,
-                                   timeout=600 if WRAPPER else 60, env=env)
+                                   timeout=600 if wrapper else 60, env=env)
         except subprocess.TimeoutExpired:
             return None
         result = {"stdout": p.stdout, "stderr": p.stderr, "status": p.returncode, "written": {}}

@@ -2,7 +2,9 @@
 // machine interface itself, and the direct memory built-ins. Program addresses are offsets into the linear memory.
 #include <cmath>
 #include <cstring>
+#include <cstdio>
 #include <unordered_set>
+#include <vector>
 
 #include "core/alloc.h"
 #include "core/exec_services.h"
@@ -13,6 +15,8 @@
 #include "platform/text_screen.h"
 #include "runtime/console.h"
 #include "runtime/fatal.h"
+#include "runtime/fault_guard.h"
+#include "runtime/host_memory.h"
 #include "runtime/machine_services.h"
 #include "runtime/seq_text.h"
 
@@ -114,9 +118,6 @@ object machine_8_to_atom(object x) { return bytes_to_atom(x, 8); }
 object machine_atom_to_4(object x) { return atom_to_bytes(x, 4); }
 object machine_4_to_atom(object x) { return bytes_to_atom(x, 4); }
 
-object machine_open_dll(object) { machine_unsupported("open_dll()"); }
-object machine_call_back(object) { machine_unsupported("call_back()"); }
-object machine_define_c_var(object) { machine_unsupported("define_c_var()"); }
 
 object machine_take_program(object x) {
   if (!IS_SEQ(x) || SEQ_PTR(x)->length != 4) run_fatal("BACKEND requires a sequence of length 4");
@@ -148,53 +149,90 @@ void machine_proc(object code, object x) { release(machine_func(code, x)); }
 
 namespace {
 
-// The argument of peek, peek4s and peek4u: an address, or {address, count}. Checks that
-// count units of `unit` bytes lie in memory; `many` tells whether a sequence is wanted.
+// Host memory (above 2^32, once a library is open) is reached under the fault guard, so a
+// wrong address ends in a report; the linear memory is checked against its bounds instead.
+const char* host_what(uint64_t a) {
+  static char text[48];
+  std::snprintf(text, sizeof text, "memory at #%llx", (unsigned long long)a);
+  return text;
+}
+
+template <class F>
+void touch(uint64_t addr, F&& fn) {
+  if (is_host_address(addr)) fault_guard::run(host_what(addr), fn);
+  else fn();
+}
+
+// Host pointer of n bytes at a program address, checked, with the screen and the BIOS data
+// area brought up to date when the range reaches them.
+uint8_t* reach(uint64_t addr, uint64_t n) {
+  if (is_host_address(addr)) return static_cast<uint8_t*>(host_pointer(addr));
+  check_range(uint32_t(addr), n);
+  restore_for_video(uint32_t(addr));
+  if (bios::touches(uint32_t(addr), n)) refresh_bios_data();
+  return at(uint32_t(addr));
+}
+
+// The argument of peek, peek4s and peek4u: an address, or {address, count}; `many` tells
+// whether a sequence is wanted.
 struct PeekArgs {
-  uint32_t addr;
+  uint64_t addr;
   uint32_t count;
   bool many;
 };
 
-PeekArgs peek_args(object a, const char* name, uint32_t unit) {
+PeekArgs peek_args(object a, const char* name) {
   PeekArgs p{0, 1, IS_SEQ(a)};
   if (p.many) {
     if (SEQ_PTR(a)->length != 2) run_fatal("argument to peek() must be an atom or a 2-element sequence");
-    p.addr = get_address(name, arg(a, 1));
+    p.addr = get_memory_address(name, arg(a, 1));
     int32_t cnt = int32_t(get_address(name, arg(a, 2)));
     if (cnt < 0) run_fatal("number of bytes to peek is less than 0");
     p.count = uint32_t(cnt);
   } else {
-    p.addr = get_address(name, a);
+    p.addr = get_memory_address(name, a);
   }
-  check_range(p.addr, uint64_t(p.count) * unit);
-  restore_for_video(p.addr);
-  if (bios::touches(p.addr, uint64_t(p.count) * unit)) refresh_bios_data();
   return p;
 }
 
+// Reads count units of `unit` bytes; read(bytes, i) gives unit i as a value.
 template <class Read>
-object peek_result(const PeekArgs& p, Read read) {
-  if (!p.many) return read(0);
+object peek_units(const PeekArgs& p, uint32_t unit, Read read) {
+  const uint8_t* bytes = reach(p.addr, uint64_t(p.count) * unit);
+  if (!p.many) {
+    object v = 0;
+    touch(p.addr, [&] { v = read(bytes, 0); });
+    return v;
+  }
   SeqBlock* s = new_sequence(int32_t(p.count));
-  for (uint32_t i = 0; i < p.count; ++i) elems(s)[i + 1] = read(i);
+  object* e = elems(s);
+  touch(p.addr, [&] {
+    for (uint32_t i = 0; i < p.count; ++i) e[i + 1] = read(bytes, i);
+  });
   return make_sequence_ref(s);
 }
 
 }  // namespace
 
 object svc_peek(object a) {
-  PeekArgs p = peek_args(a, "peek", 1);
-  const uint8_t* bytes = at<uint8_t>(p.addr);
-  return peek_result(p, [&](uint32_t i) -> object { return bytes[i]; });
+  PeekArgs p = peek_args(a, "peek");
+  return peek_units(p, 1, [](const uint8_t* b, uint32_t i) -> object { return b[i]; });
 }
 
 object svc_peek4(object a, bool is_signed) {
-  PeekArgs p = peek_args(a, "peek4s/peek4u", 4);
-  return peek_result(p, [&](uint32_t i) -> object {
-    uint32_t w = load32(p.addr + 4 * i);
+  PeekArgs p = peek_args(a, "peek4s/peek4u");
+  // Words outside the integer range become atoms, made after the reads so that nothing is
+  // allocated while host memory is being read.
+  const uint8_t* bytes = reach(p.addr, 4 * uint64_t(p.count));
+  std::vector<uint32_t> words(p.count);
+  touch(p.addr, [&] { std::memcpy(words.data(), bytes, 4 * size_t(p.count)); });
+  auto value = [&](uint32_t w) {
     return is_signed ? int_or_atom(double(int32_t(w))) : int_or_atom(double(w));
-  });
+  };
+  if (!p.many) return value(words[0]);
+  SeqBlock* s = new_sequence(int32_t(p.count));
+  for (uint32_t i = 0; i < p.count; ++i) elems(s)[i + 1] = value(words[i]);
+  return make_sequence_ref(s);
 }
 
 namespace {
@@ -208,53 +246,51 @@ uint32_t poke4_word(object e) {
 
 // poke and poke4: an atom writes one unit, a sequence one unit per element, in order (the
 // units before a failing element are already written).
-template <class Store>
-void poke_units(object a, object v, const char* name, const char* atom_message, uint32_t unit,
-                Store store) {
+template <class Unit>
+void poke_units(object a, object v, const char* name, const char* atom_message, Unit unit_of) {
+  constexpr uint32_t unit = sizeof(decltype(unit_of(0)));
   if (IS_SEQ(a)) run_fatal("%s", atom_message);
-  uint32_t addr = get_address(name, a);
-  restore_for_video(addr);
-  if (IS_ATOM(v)) {
-    check_range(addr, unit);
-    store(addr, v);
-    return;
-  }
+  uint64_t addr = get_memory_address(name, a);
+  uint32_t n = IS_ATOM(v) ? 1 : uint32_t(SEQ_PTR(v)->length);
+  uint8_t* dst = reach(addr, uint64_t(n) * unit);
+  auto store = [&](uint32_t i, object e) {
+    auto u = unit_of(e);
+    touch(addr, [&] { std::memcpy(dst + unit * i, &u, unit); });
+  };
+  if (IS_ATOM(v)) return store(0, v);
   SeqBlock* s = SEQ_PTR(v);
-  check_range(addr, uint64_t(s->length) * unit);
   for (int32_t i = 1; i <= s->length; ++i) {
     object e = elems(s)[i];
     if (IS_SEQ(e)) run_fatal("sequence to be poked must only contain atoms");
-    store(addr + unit * uint32_t(i - 1), e);
+    store(uint32_t(i - 1), e);
   }
 }
 
 }  // namespace
 
 void svc_poke(object a, object v) {
-  poke_units(a, v, "poke", "first argument to poke must be an atom", 1,
-             [](uint32_t p, object e) { *at<uint8_t>(p) = uint8_t(IS_INT(e) ? e : get_int(e)); });
+  poke_units(a, v, "poke", "first argument to poke must be an atom",
+             [](object e) { return uint8_t(IS_INT(e) ? e : get_int(e)); });
 }
 
 void svc_poke4(object a, object v) {
-  poke_units(a, v, "poke4", "first argument to poke4 must be an atom", 4,
-             [](uint32_t p, object e) { store32(p, poke4_word(e)); });
+  poke_units(a, v, "poke4", "first argument to poke4 must be an atom", poke4_word);
 }
 
 void svc_mem_copy(object dst, object src, object count) {
   restore_program_screen();
-  uint32_t d = get_address("mem_copy", dst), s = get_address("mem_copy", src);
+  uint64_t d = get_memory_address("mem_copy", dst), s = get_memory_address("mem_copy", src);
   uint32_t n = get_address("mem_copy", count);
-  check_range(d, n);
-  check_range(s, n);
-  if (bios::touches(s, n)) refresh_bios_data();
-  std::memmove(at(d), at(s), n);
+  uint8_t* to = reach(d, n);
+  const uint8_t* from = reach(s, n);
+  touch(is_host_address(d) ? d : s, [&] { std::memmove(to, from, n); });
 }
 
 void svc_mem_set(object dst, object byte, object count) {
   restore_program_screen();
-  uint32_t d = get_address("mem_set", dst);
+  uint64_t d = get_memory_address("mem_set", dst);
   int b = int(get_address("mem_set", byte));
   uint32_t n = get_address("mem_set", count);
-  check_range(d, n);
-  std::memset(at(d), b, n);
+  uint8_t* to = reach(d, n);
+  touch(d, [&] { std::memset(to, b, n); });
 }

@@ -40,7 +40,4 @@ object machine_atom_to_8(object x);           // 46
 object machine_8_to_atom(object x);           // 47
 object machine_atom_to_4(object x);           // 48
 object machine_4_to_atom(object x);           // 49
-object machine_open_dll(object x);            // 50
-object machine_call_back(object x);           // 52
-object machine_define_c_var(object x);        // 56
 object machine_take_program(object image);    // 65

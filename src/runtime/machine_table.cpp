@@ -5,8 +5,10 @@
 #include "runtime/console.h"
 #include "runtime/fatal.h"
 #include "runtime/file_io.h"
+#include "runtime/host_memory.h"
 #include "runtime/low_memory.h"
 #include "runtime/machine_services.h"
+#include "runtime/native_calls.h"
 #include "runtime/os_services.h"
 
 namespace {
@@ -75,13 +77,13 @@ const MachineService services[] = {
     {47, "float64_to_atom", N, machine_8_to_atom},
     {48, "atom_to_float32", N, machine_atom_to_4},
     {49, "float32_to_atom", N, machine_4_to_atom},
-    {50, "open_dll", N, machine_open_dll},
-    {51, "define_c_proc/func", N, nullptr},
+    {50, "open_dll", N, machine_open_library},
+    {51, "define_c_proc/func", N, machine_define_routine},
     {52, "call_back", N, machine_call_back},
     {53, "platform", N, answer_1},
     {54, "machine_func(54)", N, answer_1},
     {55, "machine_func(55)", N, answer_0},
-    {56, "define_c_var", N, machine_define_c_var},
+    {56, "define_c_var", N, machine_library_variable},
     {57, "crash_file", N, error_file},
     {58, "machine_func(58)", R, unsupported_58},
     {59, "machine_func(59)", R, unsupported_59},

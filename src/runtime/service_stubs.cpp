@@ -16,11 +16,6 @@ namespace {
 // ---- files, devices and keyboard ----
 
 
-// ---- machine interface ----
-void svc_call(object) { missing("call()"); }
-void svc_c_proc(object, object) { missing("c_proc()"); }
-object svc_c_func(object, object) { missing("c_func()"); }
-
 // ---- graphics ----
 void svc_pixel(object, object) { missing("pixel()"); }
 object svc_get_pixel(object) { missing("get_pixel()"); }
