@@ -32,6 +32,8 @@ import sys
 import tempfile
 import time
 
+import png_pixels
+
 REPORTS = ["tx.err", "tx.pro", "ctrace.out", "tx_crash.err"]
 
 # TX_GOLDEN_WRAPPER runs every case under a checker, e.g. "valgrind -q --error-exitcode=99";
@@ -100,6 +102,10 @@ def capture(tx, folder, name):
             if "=" in line:
                 k, v = line.split("=", 1)
                 env[k] = v.replace("{dir}", work)
+        shot = os.path.join(work, name + ".screen.png")
+        if os.path.exists(base + ".screen"):
+            env["TSLSCREENSHOT"] = shot
+            env.setdefault("TSLWINDOW", "0")
         main_word = [name + ".tx"]
         if os.path.exists(base + ".main"):
             main_word = read(base + ".main").decode("latin-1").splitlines()[:1]
@@ -118,6 +124,7 @@ def capture(tx, folder, name):
         for rep in REPORTS:
             path = os.path.join(work, rep)
             result[rep] = None if os.path.islink(path) else read(path, None)
+        result["screen"] = png_pixels.png_digest(shot) if os.path.exists(shot) else None
         prefix = name + ".written."
         for entry in os.listdir(folder):
             if entry.startswith(prefix):
@@ -149,6 +156,10 @@ def run_case(tx, folder, name):
         want = read(base + ".written." + fname)
         if got != want:
             fails.append(differs("written file " + fname, want, got))
+    if os.path.exists(base + ".screen"):
+        want = read(base + ".screen").decode().strip()
+        if r["screen"] != want:
+            fails.append("screen digest %s, expected %s" % (r["screen"], want))
     for rep in REPORTS:
         if os.path.exists(base + "." + rep) and r[rep] != read(base + "." + rep):
             fails.append(differs(rep, read(base + "." + rep), r[rep]))

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the expected files of golden cases from what tx does now: NAME.out, NAME.errout,
-NAME.status (and NAME.tx.err with --err, NAME.tx.pro with --pro). Only for cases whose output was checked by hand.
+NAME.status (and NAME.tx.err with --err, NAME.tx.pro with --pro; NAME.screen when the case
+has one). Only for cases whose output was checked by hand.
 usage: regold.py TX FOLDER [--err] [--pro] CASE..."""
 import os
 import sys
@@ -25,6 +26,8 @@ def main():
             open(base + ".status", "w").write("%d\n" % result["status"])
         elif os.path.exists(base + ".status"):
             os.remove(base + ".status")
+        if result["screen"] is not None:
+            open(base + ".screen", "w").write(result["screen"] + "\n")
         if with_err and result["tx.err"] is not None:
             open(base + ".tx.err", "wb").write(result["tx.err"])
         if with_pro and result["tx.pro"] is not None:

@@ -46,7 +46,10 @@ const char* const kEnvironment =
     "  TSLINC         more include directories, separated by ';'\n"
     "  TSLENCODING    cp866: standard streams and reports are code page 866 bytes;\n"
     "                 utf-8: they are UTF-8 (default: UTF-8 when the locale is)\n"
-    "  TSLSCREENSHOT  PNG file to which the screen is written when the program ends\n"
+    "  TSLSCREENSHOT  PNG file to which the screen is written when the program ends: the\n"
+    "                 last graphics screen shown if it used a graphics mode, else the\n"
+    "                 text screen\n"
+    "  TSLWINDOW      0: graphics modes stay in memory only, even on a desktop session\n"
     "  TX_LINEAR_MB   caps the program's linear memory, in MiB (64 to 4095; default 4 GiB)\n"
     "  PATH           searched for a main file named without a directory\n";
 

@@ -17,6 +17,7 @@
 #include "platform/terminal.h"
 #include "platform/terminfo.h"
 #include "platform/text_screen.h"
+#include "platform/window.h"
 #include "support/cp866.h"
 
 namespace {
@@ -158,6 +159,7 @@ int read_key(bool wait) {
   // A key a program saw waiting in the BIOS keyboard buffer comes first.
   int held = bios::take_key();
   if (held >= 0) return held;
+  if (window::is_open()) return window::read_key(wait);
   if (!isatty(0)) {
     // Redirected input: keys are the bytes of standard input.
     return byte_within(wait ? -1 : 0);

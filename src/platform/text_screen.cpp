@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "core/linear_memory.h"
+#include "platform/graphics_text.h"
 #include "platform/screen_view.h"
 #include "platform/terminal.h"
+#include "platform/video.h"
 
 namespace screen {
 
@@ -102,12 +104,22 @@ void init() {
 }
 
 const VideoState& video() { init(); return v; }
-int rows() { init(); return v.rows; }
-int cols() { init(); return v.cols; }
+// In a graphics mode text goes to the graphics page, in the mode's own rows and columns.
+int rows() {
+  if (video::graphics()) return gtext::rows();
+  init();
+  return v.rows;
+}
+int cols() {
+  if (video::graphics()) return gtext::cols();
+  init();
+  return v.cols;
+}
 bool color_display() { return !v.monochrome; }
 uint8_t* cells() { init(); return mem(); }
 
 void out_text(const char* s, size_t n) {
+  if (video::graphics()) return gtext::out_text(s, n, v.wrap);
   init();
   for (size_t i = 0; i < n; i++) {
     uint8_t ch = uint8_t(s[i]);
@@ -128,18 +140,21 @@ void out_text(const char* s, size_t n) {
 }
 
 void set_position(int row, int col) {
+  if (video::graphics()) return gtext::set_position(row, col);
   init();
   v.cursor_row = row < 1 ? 1 : row > v.rows ? v.rows : row;
   v.cursor_col = col < 1 ? 1 : col > v.cols ? v.cols : col;
 }
 
 void get_position(int& row, int& col) {
+  if (video::graphics()) return gtext::get_position(row, col);
   init();
   row = v.cursor_row;
   col = v.cursor_col;
 }
 
 void clear() {
+  if (video::graphics()) return gtext::clear();
   init();
   blank_rows(1, v.rows);
   v.cursor_row = v.cursor_col = 1;
@@ -149,7 +164,10 @@ void clear() {
 void set_wrap(bool on) { v.wrap = on; }
 bool wrap() { return v.wrap; }
 
-void set_text_color(int c) { v.text_color = c & 15; }
+void set_text_color(int c) {
+  gtext::set_text_color(c);
+  v.text_color = c & 15;
+}
 int text_color() { return v.text_color; }
 
 void set_background_color(int c) { v.background = c & 15; }
@@ -162,6 +180,7 @@ void set_cursor_shape(int shape) {
 }
 
 void scroll(int amount, int top, int bottom) {
+  if (video::graphics()) return gtext::scroll(amount, top, bottom);
   init();
   if (top < 1) top = 1;
   if (bottom > v.rows) bottom = v.rows;

@@ -5,6 +5,7 @@
 #include "runtime/console.h"
 #include "runtime/fatal.h"
 #include "runtime/file_io.h"
+#include "runtime/graphics_services.h"
 #include "runtime/host_memory.h"
 #include "runtime/low_memory.h"
 #include "runtime/machine_services.h"
@@ -19,6 +20,9 @@ constexpr bool N = false;
 template <int Code>
 object text_screen(object x) { return screen_service(Code, x); }
 
+template <int Code>
+object graphics(object x) { return graphics_service(Code, x); }
+
 object seed_random(object x) { set_rand(get_int(x)); return 1; }
 object crash_message(object x) { set_crash_message(x); return 1; }
 object error_file(object x) { set_error_file_name(x); return 1; }
@@ -28,42 +32,42 @@ object unsupported_58(object) { machine_unsupported("machine_func(58)"); }
 object unsupported_59(object) { machine_unsupported("machine_func(59)"); }
 
 const MachineService services[] = {
-    {1, "sound", N, nullptr},
-    {2, "draw_line", R, nullptr},
-    {3, "palette", N, nullptr},
-    {4, "pixel", R, nullptr},
-    {5, "graphics_mode", R, nullptr},
+    {1, "sound", N, graphics<1>},
+    {2, "draw_line", R, graphics<2>},
+    {3, "palette", N, graphics<3>},
+    {4, "pixel", R, graphics<4>},
+    {5, "graphics_mode", R, graphics<5>},
     {6, "cursor", R, text_screen<6>},
     {7, "wrap", R, text_screen<7>},
     {8, "scroll", R, text_screen<8>},
     {9, "text_color", R, text_screen<9>},
-    {10, "bk_color", R, text_screen<10>},
-    {11, "polygon", R, nullptr},
-    {12, "text_rows", R, text_screen<12>},
-    {13, "video_config", N, text_screen<13>},
-    {14, "get_mouse", R, nullptr},
-    {15, "mouse_events", R, nullptr},
+    {10, "bk_color", R, graphics<10>},
+    {11, "polygon", R, graphics<11>},
+    {12, "text_rows", R, graphics<12>},
+    {13, "video_config", N, graphics<13>},
+    {14, "get_mouse", R, graphics<14>},
+    {15, "mouse_events", R, graphics<15>},
     {16, "allocate", N, machine_allocate},
     {17, "free", N, machine_free},
-    {18, "ellipse", R, nullptr},
+    {18, "ellipse", R, graphics<18>},
     {19, "seek", N, file_seek},
     {20, "where", N, file_where},
-    {21, "get_pixel", R, nullptr},
+    {21, "get_pixel", R, graphics<21>},
     {22, "dir", N, dir_listing},
     {23, "current_dir", N, [](object) { return current_dir(); }},
-    {24, "mouse_pointer", R, nullptr},
+    {24, "mouse_pointer", R, graphics<24>},
     {25, "get_position", R, text_screen<25>},
     {26, "wait_key", R, [](object) { return wait_for_key(); }},
-    {27, "all_palette", N, nullptr},
-    {28, "get_display_page", N, nullptr},
-    {29, "set_display_page", N, nullptr},
-    {30, "get_active_page", N, nullptr},
-    {31, "set_active_page", N, nullptr},
+    {27, "all_palette", N, graphics<27>},
+    {28, "get_display_page", N, graphics<28>},
+    {29, "set_display_page", N, graphics<29>},
+    {30, "get_active_page", N, graphics<30>},
+    {31, "set_active_page", N, graphics<31>},
     {32, "allocate_low", N, machine_allocate_low},
     {33, "free_low", N, machine_free_low},
     {34, "dos_interrupt", R, machine_real_interrupt},
     {35, "set_rand", N, seed_random},
-    {36, "use_vesa", N, nullptr},
+    {36, "use_vesa", N, graphics<36>},
     {37, "crash_message", N, crash_message},
     {38, "tick_rate", N, tick_rate},
     {39, "get_vector", N, machine_get_vector},

@@ -6,7 +6,10 @@
 #include <string>
 
 #include "core/exec_services.h"
+#include "platform/screen_image.h"
+#include "platform/terminal.h"
 #include "platform/text_screen.h"
+#include "platform/video.h"
 #include "runtime/console.h"
 #include "runtime/fatal.h"
 #include "runtime/file_table.h"
@@ -67,6 +70,11 @@ void text_output(int dest, const char* text) {
         console_write(text);
         return;
       }
+      // A graphics page is the screen even when standard output goes elsewhere: the text
+      // is drawn there too. Without any terminal, a run that asked for a screenshot keeps
+      // its standard output on the (unseen) text screen as well.
+      if (dest == 1 && (video::graphics() || (term::screen_fd() < 0 && screen_image::requested())))
+        console_write(text);
       break;
     default:
       if (con_file_opened) restore_program_screen();
