@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests use, when some are missing and this
 # machine can install them (root, or sudo without a password). Quiet and harmless otherwise.
 pkgs="cmake g++ pkg-config libgtest-dev python3 libffi-dev libpng-dev libncurses-dev
-      libsdl2-dev xvfb tmux"
+      libsdl2-dev xvfb x11-apps xdotool tmux"
 missing=""
 for p in $pkgs; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"

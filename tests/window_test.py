@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""The graphics window under a virtual X display: a program enters mode 19 and draws; the
+window shows the page at an integer scale, pixel for pixel what the screenshot at exit holds;
+a key and mouse moves sent to the window reach the program (the newest mouse event replacing
+an unread one).
+usage: window_test.py TX   (starts Xvfb itself through xvfb-run)"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+import png_pixels
+
+PROGRAM = r"""
+integer key
+object first, last
+if machine_func(5, 19) then end if
+machine_proc(11, {4, 1, {{10, 10}, {100, 10}, {100, 100}, {10, 100}}})
+machine_proc(18, {14, 1, {120, 20}, {300, 180}})
+for c = 0 to 255 do
+  machine_proc(2, {c, 0, {{32 + c, 185}, {32 + c, 199}}})
+end for
+puts(1, "Окно")
+first = machine_func(14, 0)
+puts(1, "ready\n")
+machine_proc(60, 1)
+key = machine_func(26, 0)
+last = machine_func(14, 0)
+if machine_func(5, 3) then end if
+? key
+? last
+? first
+"""
+
+
+def read_xwd(data):
+    """(width, height, pixel) of a 32-bit ZPixmap window dump; pixel(x, y) gives (r, g, b)."""
+    f = struct.unpack(">25I", data[:100])
+    header, fmt, width, height = f[0], f[2], f[4], f[5]
+    byte_order, bpp, stride, ncolors = f[7], f[11], f[12], f[19]
+    masks = f[14:17]
+    if fmt != 2 or bpp != 32:
+        raise ValueError("unexpected window dump format")
+    pixels = data[header + 12 * ncolors:]
+    shifts = [(m & -m).bit_length() - 1 for m in masks]
+    order = "little" if byte_order == 0 else "big"
+
+    def pixel(x, y):
+        v = int.from_bytes(pixels[y * stride + 4 * x:y * stride + 4 * x + 4], order)
+        return tuple(((v & m) >> s) & 255 for m, s in zip(masks, shifts))
+    return width, height, pixel
+
+
+def shrink(w, h, pixel, scale):
+    """The picture at 1/scale as RGB bytes, if each scale x scale block is one colour (its
+    corners agree); else None."""
+    out = bytearray()
+    for y in range(0, h - scale + 1, scale):
+        for x in range(0, w - scale + 1, scale):
+            p = pixel(x, y)
+            if pixel(x + scale - 1, y + scale - 1) != p or pixel(x + scale - 1, y) != p:
+                return None
+            out += bytes(p)
+    return bytes(out)
+
+
+def window_id(env):
+    r = subprocess.run(["xdotool", "search", "--name", "^tx$"], env=env, capture_output=True,
+                       text=True)
+    ids = r.stdout.split()
+    return ids[0] if ids else None
+
+
+def inner(tx):
+    work = tempfile.mkdtemp(prefix="tx-window-")
+    try:
+        src = os.path.join(work, "w.tx")
+        with open(src, "wb") as f:
+            f.write(PROGRAM.encode("cp866"))
+        env = dict(os.environ, TSLENCODING="cp866")
+        env.pop("TSLWINDOW", None)
+        # The same program without a window: the picture the window must show.
+        want_png = os.path.join(work, "want.png")
+        subprocess.run([tx, src], env=dict(env, TSLWINDOW="0", TSLSCREENSHOT=want_png),
+                       input=b"a", capture_output=True, timeout=60, check=True)
+        ww, wh, want = png_pixels.read_png(want_png)
+        got_png = os.path.join(work, "got.png")
+        p = subprocess.Popen([tx, src], env=dict(env, TSLSCREENSHOT=got_png), cwd=work,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        try:
+            if not p.stdout.readline().endswith(b"ready\n"):
+                return "the program did not start"
+            deadline = time.time() + 30
+            wid, seen = None, None
+            while time.time() < deadline:
+                wid = wid or window_id(env)
+                if wid:
+                    dump = subprocess.run(["xwd", "-silent", "-id", wid], env=env,
+                                          capture_output=True).stdout
+                    w, h, pixel = read_xwd(dump)
+                    scale = w // ww
+                    seen = "%dx%d" % (w, h)
+                    if scale >= 1 and w == ww * scale and h == wh * scale and \
+                            shrink(w, h, pixel, scale) == want:
+                        break
+                time.sleep(0.2)
+            else:
+                return "the window (%s) never showed the page" % seen
+            # Two mouse moves, then a key: the program reads the key, then the mouse.
+            subprocess.run(["xdotool", "mousemove", "--window", wid, str(30 * scale), str(60 * scale)],
+                           env=env, check=True)
+            time.sleep(0.3)
+            subprocess.run(["xdotool", "mousemove", "--window", wid, str(90 * scale), str(150 * scale)],
+                           env=env, check=True)
+            time.sleep(0.3)
+            subprocess.run(["xdotool", "windowfocus", "--sync", wid], env=env)
+            subprocess.run(["xdotool", "key", "--window", wid, "a"], env=env, check=True)
+            out, err = p.communicate(timeout=30)
+        finally:
+            if p.poll() is None:
+                p.kill()
+        if out != b"97\n{1,90,150}\n-1\n":
+            return "the program saw %r (stderr %r)" % (out, err)
+        if png_pixels.read_png(got_png)[2] != want:
+            return "the screenshot differs from the picture shown"
+        return None
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    tx = os.path.abspath(sys.argv[1])
+    if len(sys.argv) > 2 and sys.argv[2] == "--inner":
+        fail = inner(tx)
+        if fail:
+            print("FAIL window: " + fail)
+            return 1
+        print("ok   window")
+        return 0
+    for tool in ("xvfb-run", "Xvfb", "xwd", "xdotool"):
+        if not shutil.which(tool):
+            print("skipped: %s is not installed" % tool)
+            return 0
+    return subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable,
+                           os.path.abspath(__file__), tx, "--inner"], timeout=300).returncode
+
+
+if __name__ == "__main__":
+    sys.exit(main())
