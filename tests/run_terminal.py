@@ -1,0 +1,269 @@
+#!/usr/bin/env python3
+"""Drives tx in a real terminal (a detached tmux pane) and checks what the pane shows.
+
+usage: run_terminal.py TX [CASE ...]
+
+Each case starts its own tmux server (a private socket), runs a program from
+tests/terminal/ in a pane of a given size, types keys with send-keys and reads the screen
+with capture-pane (-e for colours). Waits poll the pane instead of sleeping a fixed time.
+Without tmux every case is skipped with a message.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PROGRAMS = os.path.join(HERE, "terminal")
+TIMEOUT = 20.0
+
+
+class Pane:
+    count = 0
+
+    def __init__(self, tx, cols, rows, program, work):
+        Pane.count += 1
+        self.sock = "txterm%d-%d" % (os.getpid(), Pane.count)
+        self.work = work
+        shutil.copy(os.path.join(PROGRAMS, program), work)
+        # The shell records the terminal modes before and after the run and says when the run
+        # is over, so a case can compare them.
+        script = ("stty -a > before.txt; TERM=tmux-256color %s %s; echo \"status=$?\";"
+                  " stty -a > after.txt; echo END-OF-RUN; sleep 600") % (tx, program)
+        self.tmux("-f", "/dev/null", "new-session", "-d", "-s", "t", "-x", str(cols),
+                  "-y", str(rows), "-c", work, "sh -c '%s'" % script.replace("'", "'\\''"))
+        self.tmux("set-option", "-t", "t", "status", "off")
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.sock] + list(args), capture_output=True,
+                              text=True, check=False).stdout
+
+    def close(self):
+        self.tmux("kill-server")
+
+    def keys(self, *keys):
+        for k in keys:
+            self.tmux("send-keys", "-t", "t", k)
+
+    def literal(self, text):
+        self.tmux("send-keys", "-t", "t", "-l", text)
+
+    def screen(self, colours=False):
+        args = ["capture-pane", "-t", "t", "-p"] + (["-e"] if colours else [])
+        return self.tmux(*args)
+
+    def rows(self):
+        return self.screen().split("\n")
+
+    def wait(self, what, colours=False):
+        """Waits until the pane shows the text (or the regular expression) `what`."""
+        deadline = time.time() + TIMEOUT
+        while time.time() < deadline:
+            s = self.screen(colours)
+            if (what.search(s) if isinstance(what, re.Pattern) else what in s):
+                return s
+            time.sleep(0.05)
+        raise AssertionError("the pane never showed %r; it shows:\n%s" % (what, self.screen()))
+
+    def wait_gone(self, what):
+        deadline = time.time() + TIMEOUT
+        while time.time() < deadline:
+            if what not in self.screen():
+                return
+            time.sleep(0.05)
+        raise AssertionError("the pane kept showing %r:\n%s" % (what, self.screen()))
+
+    def finished(self):
+        self.wait("END-OF-RUN")
+        status = re.search(r"status=(\d+)", self.screen()).group(1)
+        before = open(os.path.join(self.work, "before.txt")).read()
+        after = open(os.path.join(self.work, "after.txt")).read()
+        return int(status), before == after
+
+
+def check(cond, message, pane=None):
+    if not cond:
+        raise AssertionError(message + ("" if pane is None else "\n" + pane.screen()))
+
+
+def current_line_row(pane, n):
+    """The row that shows line n as the current line ("    n==>")."""
+    for i, row in enumerate(pane.rows()):
+        if re.match(r"\s*%d==>" % n, row):
+            return i
+    return -1
+
+
+# ---- cases ----
+
+def trace_80x25(tx, work):
+    p = Pane(tx, 80, 25, "traced.tx", work)
+    try:
+        p.wait("==>")
+        rows = p.rows()
+        check(rows[0].startswith(" traced.tx  F1=main  F2=trace  Enter  down-arrow  ?  q  Q  !"),
+              "header", p)
+        # 19 source rows, then the prompt row, then 4 rows of 4 slots.
+        check(re.match(r"\s*8==>count = 65", rows[current_line_row(p, 8)]) is not None, "line 8", p)
+        col = p.screen(colours=True).split("\n")[current_line_row(p, 8)]
+        check("48;5;37m" in col, "the current line has the cyan background: %r" % col)
+        p.keys("Enter")
+        p.wait(re.compile(r"\n\s*9==>"))
+        slots = p.rows()[21]
+        check(slots.startswith("count=65A"), "an atom and its character in slot 1: %r" % slots, p)
+        p.keys("Enter", "Enter")
+        p.wait("ratio=2.5")
+        p.wait(re.compile(r"\n\s*11==>"))
+        p.keys("Enter")
+        p.wait("...")
+        long_row = [r for r in p.rows() if r.startswith("items={")][0]
+        check(long_row.endswith("...") and len(long_row) <= 80, "long value cut: %r" % long_row)
+        # Into the loop, then down-arrow on its end line skips the remaining passes.
+        p.wait(re.compile(r"\n\s*12==>"))
+        p.keys("Enter")
+        p.wait(re.compile(r"\n\s*13==>"))
+        p.keys("Enter")
+        p.wait(re.compile(r"\n\s*14==>"))
+        p.keys("Down")
+        p.wait(re.compile(r"\n\s*15==>"))
+        check("count=80P" in p.screen(), "one key ran the remaining passes", p)
+        # ? on a defined and on an undefined name.
+        p.keys("?")
+        p.wait("variable name?")
+        p.literal("nosuch")
+        p.keys("Enter")
+        p.wait("variable name? nosuch  - not defined at this point")
+        p.keys("?")
+        p.literal("items")
+        p.keys("Enter")
+        p.wait("* Press Enter to continue, or q to quit")
+        check(p.rows()[0].startswith("items={"), "the full display starts at the top", p)
+        p.keys("Enter")
+        p.wait("* Press Enter to resume trace")
+        check("200}" in p.screen(), "the whole value was shown", p)
+        p.keys("Enter")
+        p.wait("F1=main")
+        # F1 shows the program's own screen until another key.
+        p.keys("F1")
+        p.wait("written by the program")
+        check("F1=main" not in p.screen(), "the program's screen replaced the display", p)
+        p.keys("x")
+        p.wait("F1=main")
+        # q: tracing resumes at the next trace(1); Q: never again.
+        p.keys("q")
+        p.wait(re.compile(r"\n\s*17==>"))
+        p.keys("Q")
+        status, same_modes = p.finished()
+        check(status == 0, "exit status %d" % status, p)
+        check(same_modes, "stty -a differs after the run")
+        rows = p.rows()
+        check(rows[0] == "written by the program" and rows[1] == "after q" and
+              rows[2] == "after Q", "the program's screen after the run", p)
+        check("F1=main" not in p.screen(), "the trace display is gone", p)
+    finally:
+        p.close()
+
+
+def trace_100x40(tx, work):
+    p = Pane(tx, 100, 40, "traced.tx", work)
+    try:
+        p.wait("==>")
+        # 40 rows: 6 rows of 5 slots, 32 source rows, the prompt on row 34.
+        p.keys("Enter")
+        p.wait("count=65A")
+        rows = p.rows()
+        check(rows[34].startswith("count=65A"), "first slot row is 35: %r" % rows[34], p)
+        p.keys("Enter", "Enter", "Enter")
+        p.wait("items=")
+        p.keys("?")
+        p.wait("variable name?")
+        check(p.rows()[33].startswith("variable name?"), "prompt row 34", p)
+        p.keys("Enter")
+        p.wait_gone("variable name?")
+        p.keys("!")
+        status, same_modes = p.finished()
+        check(status == 1, "! ends the run with status 1, not %d" % status, p)
+        check(same_modes, "stty -a differs after the run")
+        check(os.path.exists(os.path.join(work, "tx.err")) and
+              "program aborted" in open(os.path.join(work, "tx.err")).read(),
+              "tx.err names the abort")
+    finally:
+        p.close()
+
+
+def colours(tx, work):
+    p = Pane(tx, 80, 25, "colours.tx", work)
+    try:
+        p.wait("done")
+        plain = p.rows()
+        coloured = p.screen(colours=True).split("\n")
+        check(plain[1] == "    yellow on blue", "position(2, 5): %r" % plain[1], p)
+        check("38;5;227" in coloured[1] and "48;5;19" in coloured[1],
+              "yellow (14) on blue (1): %r" % coloured[1])
+        check("38;5;124" in coloured[2] and "red" in coloured[2], "red (4): %r" % coloured[2])
+        check("38;5;130" in coloured[3] and "brown" in coloured[3], "brown (6): %r" % coloured[3])
+        check(plain[5][10] == "X" and "48;5;124" in coloured[5] and "38;5;227" in coloured[5],
+              "the poked cell at row 6, column 11: %r" % coloured[5])
+        check(plain[7].endswith("abcdef") and len(plain[7]) == 80, "wrap off cuts: %r" % plain[7])
+        check(plain[8] == "next", "the text after the newline: %r" % plain[8], p)
+        check(plain[10:13] == ["row 12", "row 13", ""], "scrolled window: %r" % plain[10:13], p)
+        check(plain[13] == "row 14", "rows below the window stay: %r" % plain[13], p)
+        check(plain[14] == "\u2554\u2550\u2557 \u0416\u0436", "box drawing and Cyrillic: %r" % plain[14])
+        p.keys("Enter")
+        status, same_modes = p.finished()
+        check(status == 0 and same_modes, "status %d, modes kept %s" % (status, same_modes), p)
+    finally:
+        p.close()
+
+
+def warnings_in_a_pipeline(tx, work):
+    """With the keys at a terminal and the warnings going to a pipe, the 20-line pause is
+    skipped."""
+    shutil.copy(os.path.join(PROGRAMS, "warnings.tx"), work)
+    sock = "txwarn%d" % os.getpid()
+    script = "%s warnings.tx 2>&1 | tail -2; echo END-OF-RUN; sleep 600" % tx
+    subprocess.run(["tmux", "-L", sock, "-f", "/dev/null", "new-session", "-d", "-s", "t",
+                    "-x", "80", "-y", "25", "-c", work, script], check=False)
+    try:
+        deadline = time.time() + TIMEOUT
+        shown = ""
+        while time.time() < deadline and "END-OF-RUN" not in shown:
+            shown = subprocess.run(["tmux", "-L", sock, "capture-pane", "-t", "t", "-p"],
+                                   capture_output=True, text=True).stdout
+            time.sleep(0.05)
+        check("END-OF-RUN" in shown, "the run waited for a key:\n" + shown)
+        check("w25 in p()" in shown and "Press Enter" not in shown, "the warnings:\n" + shown)
+    finally:
+        subprocess.run(["tmux", "-L", sock, "kill-server"], capture_output=True)
+
+
+CASES = [trace_80x25, trace_100x40, colours, warnings_in_a_pipeline]
+
+
+def main():
+    tx = os.path.abspath(sys.argv[1])
+    only = sys.argv[2:]
+    if shutil.which("tmux") is None:
+        print("tmux is not installed: the terminal cases are skipped")
+        return 0
+    bad = 0
+    for case in CASES:
+        if only and case.__name__ not in only:
+            continue
+        work = tempfile.mkdtemp(prefix="tx-terminal-")
+        try:
+            case(tx, work)
+            print("ok   %s" % case.__name__)
+        except AssertionError as e:
+            bad += 1
+            print("FAIL %s\n  %s" % (case.__name__, str(e).replace("\n", "\n  ")))
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
