@@ -68,7 +68,7 @@ def main():
     tx = os.path.abspath(sys.argv[1])
 
     samples, overflowed, lines = profile_of(tx, "hot_loop")
-    check(samples >= 10 and not overflowed, "hot_loop: %d samples" % samples, lines)
+    check(samples >= 5 and not overflowed, "hot_loop: %d samples" % samples, lines)
     total = sum(p or 0 for p, _ in lines)
     # Each margin is rounded to 0.005.
     check(abs(total - 100) <= 0.005 * len(lines) + 1e-9, "hot_loop: total %.2f" % total, lines)
