@@ -10,7 +10,7 @@ import sys
 import tempfile
 
 # name, arguments, standard input, expected status, a line standard output must hold,
-# {report file: text it must hold}
+# {file it writes: text (or bytes) it must hold}[, {environment settings}]
 CASES = [
     ("hello.tx", [], "", 0, "Hello, world!", {}),
     ("count.tx", [], "слово\n", 0, "5", {}),
@@ -29,6 +29,8 @@ CASES = [
     ("profile.tx", [], "", 0, "sorted 200 numbers; the counts are in tx.pro",
      {"tx.pro": " 19900 |            if s[j] > s[j + 1] then"}),
     ("trace.tx", [], "", 0, "27 reaches 1 after 111 steps", {"ctrace.out": "=== THE END ==="}),
+    ("graphics.tx", ["0"], "", 0, "landscape drawn: sky colour 18, sun colour 14",
+     {"shot.png": b"\x89PNG"}, {"TSLSCREENSHOT": "shot.png", "TSLWINDOW": "0"}),
 ]
 
 
@@ -41,7 +43,7 @@ def main():
     for name in sorted(os.listdir(examples)):
         if name.endswith(".tx") and name not in listed:
             fails.append("%s: no case runs it" % name)
-    for name, args, stdin, status, key, reports in CASES:
+    for name, args, stdin, status, key, reports, *extra in CASES:
         work = tempfile.mkdtemp(prefix="tx-example-")
         try:
             if stdin.startswith("@"):
@@ -50,7 +52,8 @@ def main():
             else:
                 data = stdin.encode()
             p = subprocess.run([tx, os.path.join(examples, name)] + args, cwd=work, input=data,
-                               capture_output=True, timeout=120, env=env)
+                               capture_output=True, timeout=120,
+                               env=dict(env, **(extra[0] if extra else {})))
             out = p.stdout.decode("utf-8", "replace").splitlines()
             what = "%s %s" % (name, " ".join(args))
             if p.returncode != status:
@@ -60,7 +63,9 @@ def main():
                 fails.append("%s: no line %r in\n%s" % (what, key, "\n".join(out)))
             for rep, text in reports.items():
                 path = os.path.join(work, rep)
-                got = open(path, "rb").read().decode("utf-8", "replace") if os.path.exists(path) else None
+                got = open(path, "rb").read() if os.path.exists(path) else None
+                if got is not None and isinstance(text, str):
+                    got = got.decode("utf-8", "replace")
                 if got is None or text not in got:
                     fails.append("%s: %s does not hold %r" % (what, rep, text))
         finally:
