@@ -34,3 +34,7 @@ enum CharClass : int32_t {
   RIGHT_SQUARE = -29, COMMA = -30, QUESTION_MARK = -31,
 };
 }  // namespace cc
+
+// The printed name of a token (or of the end of a line) for syntax errors; "this ..." for a
+// token that has none. English only.
+const char* token_name(int32_t code);

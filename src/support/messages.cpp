@@ -121,28 +121,6 @@ static_assert(sizeof(kPairs) / sizeof(kPairs[0]) == MSG_COUNT, "one pair per mes
 // message_pairs[id] = {English, Russian in code page 866}.
 std::vector<std::string> russian_side;
 
-struct TokenName {
-  int32_t code;
-  const char* name;
-};
-
-constexpr TokenName kTokenNames[] = {
-    {8, "'and'"}, {502, "a number"}, {-1, "'!'"}, {404, "'by'"}, {-23, "':'"},
-    {-30, "','"}, {15, "'&'"}, {416, "'constant'"}, {14, "'/'"}, {410, "'do'"},
-    {23, "'else'"}, {413, "'elsif'"}, {402, "'end'"}, {-21, "the end of file"}, {3, "'='"},
-    {61, "'exit'"}, {21, "'for'"}, {501, "a function"}, {406, "'function'"}, {411, "'global'"},
-    {6, "'>'"}, {2, "'>='"}, {20, "'if'"}, {-20, "an illegal character"}, {417, "'include'"},
-    {-24, "'{'"}, {-26, "'('"}, {-28, "'['"}, {1, "'<'"}, {5, "'<='"},
-    {10, "'-'"}, {13, "'*'"}, {523, "a namespace qualifier"}, {-6, "end-of-line"}, {7, "'not'"},
-    {4, "'!='"}, {9, "'or'"}, {11, "'+'"}, {27, "a procedure"}, {405, "'procedure'"},
-    {515, "a variable"}, {524, "a function"}, {525, "a procedure"}, {526, "a type"},
-    {-25, "'}'"}, {-27, "')'"}, {-29, "']'"}, {412, "'return'"}, {516, "a slice"},
-    {503, "a character string"}, {403, "'to'"}, {409, "'then'"}, {504, "a type"},
-    {415, "'type'"}, {-100, "a variable"}, {419, "'with'"}, {420, "'without'"}, {47, "'while'"},
-    {-31, "'?'"},
-};
-static_assert(sizeof(kTokenNames) / sizeof(kTokenNames[0]) == 59);
-
 }  // namespace
 
 void messages_init() {
@@ -181,10 +159,4 @@ const char* msg_by_english(const std::string& english) {
   for (int i = 0; i < MSG_COUNT; ++i)
     if (english == kPairs[i].english) return msg(MsgId(i));
   return nullptr;
-}
-
-const char* token_name(int32_t code) {
-  for (const TokenName& t : kTokenNames)
-    if (t.code == code) return t.name;
-  return "this ...";
 }

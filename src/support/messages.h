@@ -1,4 +1,4 @@
-// The front end's bilingual messages and the printed names of tokens.
+// The front end's bilingual messages.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -110,7 +110,3 @@ std::string msg_format(MsgId id, ...);
 
 // The selected side of the message whose English text is exactly `english`, or nullptr.
 const char* msg_by_english(const std::string& english);
-
-// The printed name of a token for syntax errors: the first entry of the token-name table with
-// that code, or "this ..." when there is none. English only.
-const char* token_name(int32_t code);
