@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -117,6 +118,8 @@ void run() {
   std::vector<uint32_t> frame;
   uint32_t lut[256];
   SDL_StartTextInput();
+  const auto period = std::chrono::microseconds(16667);
+  auto next_frame = std::chrono::steady_clock::now();
   while (running) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -192,7 +195,12 @@ void run() {
     SDL_RenderClear(ren);
     SDL_RenderCopy(ren, tex, nullptr, nullptr);
     SDL_RenderPresent(ren);
-    SDL_Delay(15);
+    // 60 frames a second on a fixed schedule: sleep until the next frame is due; a late
+    // frame starts the schedule again from now.
+    next_frame += period;
+    auto now = std::chrono::steady_clock::now();
+    if (next_frame > now) std::this_thread::sleep_until(next_frame);
+    else next_frame = now;
   }
   if (tex) SDL_DestroyTexture(tex);
   if (ren) SDL_DestroyRenderer(ren);

@@ -157,9 +157,18 @@ void at_exit_video() {
   window::close();
 }
 
+// Before a crash message: back to the text screen, where the message is shown.
+void text_mode_for_message() {
+  if (!video::graphics()) return;
+  console_flush();
+  screen_image::keep_graphics_screen();
+  if (video::set_mode(3) == 0) after_mode_change();
+}
+
 struct InstallHooks {
   InstallHooks() {
     video_pages_reset_hook = at_exit_video;
+    video_mode_reset_hook = text_mode_for_message;
     mouse_reset_hook = [] {
       if (mouse::initialised()) mouse::reset();
     };
