@@ -3,7 +3,8 @@
 window shows the page at an integer scale, pixel for pixel what the screenshot at exit holds;
 a key and mouse moves sent to the window reach the program (the newest mouse event replacing
 an unread one).
-usage: window_test.py TX   (starts Xvfb itself through xvfb-run)"""
+usage: window_test.py TX   (starts a virtual display of its own; skips when Xvfb, xwd or
+xdotool is missing)"""
 import os
 import shutil
 import struct
@@ -109,7 +110,9 @@ def inner(tx):
                         break
                 time.sleep(0.2)
             else:
-                return "the window (%s) never showed the page" % seen
+                p.kill()
+                return "the window (%s) never showed the page; tx said %r" % (
+                    seen, p.communicate()[1])
             # Two mouse moves, then a key: the program reads the key, then the mouse.
             subprocess.run(["xdotool", "mousemove", "--window", wid, str(30 * scale), str(60 * scale)],
                            env=env, check=True)
@@ -134,19 +137,34 @@ def inner(tx):
 
 def main():
     tx = os.path.abspath(sys.argv[1])
-    if len(sys.argv) > 2 and sys.argv[2] == "--inner":
-        fail = inner(tx)
-        if fail:
-            print("FAIL window: " + fail)
-            return 1
-        print("ok   window")
-        return 0
-    for tool in ("xvfb-run", "Xvfb", "xwd", "xdotool"):
+    for tool in ("Xvfb", "xwd", "xdotool"):
         if not shutil.which(tool):
             print("skipped: %s is not installed" % tool)
             return 0
-    return subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable,
-                           os.path.abspath(__file__), tx, "--inner"], timeout=300).returncode
+    # Xvfb picks a free display itself and writes its number once it accepts clients.
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24",
+                             "-nolisten", "tcp"], pass_fds=(w,), stderr=subprocess.DEVNULL)
+    os.close(w)
+    try:
+        number = b""
+        while not number.endswith(b"\n"):
+            ch = os.read(r, 1)
+            if not ch:
+                print("FAIL window: Xvfb did not start")
+                return 1
+            number += ch
+        os.environ["DISPLAY"] = ":" + number.decode().strip()
+        fail = inner(tx)
+    finally:
+        os.close(r)
+        xvfb.terminate()
+        xvfb.wait(timeout=30)
+    if fail:
+        print("FAIL window: " + fail)
+        return 1
+    print("ok   window")
+    return 0
 
 
 if __name__ == "__main__":
