@@ -240,7 +240,98 @@ def warnings_in_a_pipeline(tx, work):
         subprocess.run(["tmux", "-L", sock, "kill-server"], capture_output=True)
 
 
-CASES = [trace_80x25, trace_100x40, colours, warnings_in_a_pipeline]
+def resize_while_tracing(tx, work):
+    """A window made smaller and larger again shows the whole display, nothing cut or moved."""
+    p = Pane(tx, 80, 25, "traced.tx", work)
+    try:
+        p.wait("==>")
+        p.keys("Enter")
+        p.wait("count=65A")
+        whole = p.screen()
+        p.tmux("resize-window", "-t", "t", "-x", "60", "-y", "15")
+        p.wait_gone("19:  count = 0")
+        p.tmux("resize-window", "-t", "t", "-x", "80", "-y", "25")
+        p.wait("count=65A")
+        check(p.screen() == whole, "after the resize:\n%s\nbefore:\n%s" % (p.screen(), whole))
+        p.keys("Q")
+        status, same_modes = p.finished()
+        check(status == 0 and same_modes, "status %d, modes kept %s" % (status, same_modes), p)
+    finally:
+        p.close()
+
+
+def terminated_while_tracing(tx, work):
+    """SIGTERM while the display shows: the program's screen and the terminal modes are back."""
+    p = Pane(tx, 80, 25, "traced.tx", work)
+    try:
+        p.wait("==>")
+        pid = int(p.tmux("display", "-p", "-t", "t", "#{pane_pid}"))
+        # The pane runs sh, which runs tx as its only child.
+        children = open("/proc/%d/task/%d/children" % (pid, pid)).read().split()
+        check(len(children) == 1, "one child of the pane's shell: %r" % children)
+        os.kill(int(children[0]), 15)
+        status, same_modes = p.finished()
+        check(status == 143, "ended by the signal: status %d" % status, p)
+        check(same_modes, "stty -a differs after SIGTERM")
+        check(p.rows()[0] == "written by the program" and "F1=main" not in p.screen(),
+              "the program's screen is back", p)
+    finally:
+        p.close()
+
+
+def suspended_and_resumed(tx, work):
+    """Control-Z gives the shell a normal terminal; fg puts the display and raw keys back."""
+    shutil.copy(os.path.join(PROGRAMS, "traced.tx"), work)
+    sock = "txstop%d" % os.getpid()
+
+    def tmux(*args):
+        return subprocess.run(["tmux", "-L", sock] + list(args), capture_output=True,
+                              text=True).stdout
+
+    def shown():
+        return tmux("capture-pane", "-t", "t", "-p")
+
+    def wait(text):
+        deadline = time.time() + TIMEOUT
+        while time.time() < deadline:
+            if text in shown():
+                return
+            time.sleep(0.05)
+        raise AssertionError("the pane never showed %r:\n%s" % (text, shown()))
+
+    # The typed commands print their markers with quotes inside, so the echo of what was typed
+    # is not taken for the output.
+    tmux("-f", "/dev/null", "new-session", "-d", "-s", "t", "-x", "80", "-y", "25", "-c", work,
+         "env PS1='ready> ' TERM=tmux-256color bash --norc --noprofile -i")
+    try:
+        wait("ready>")
+        tmux("send-keys", "-t", "t", "stty -a > before.txt; %s traced.tx" % tx, "Enter")
+        wait("==>")
+        tmux("send-keys", "-t", "t", "C-z")
+        wait("Stopped")
+        check("F1=main" not in shown(), "the display left the screen:\n" + shown())
+        tmux("send-keys", "-t", "t", "stty -a > during.txt; echo STOPPED\"\"-OK", "Enter")
+        wait("STOPPED-OK")
+        tmux("send-keys", "-t", "t", "fg", "Enter")
+        wait("F1=main")
+        tmux("send-keys", "-t", "t", "Enter")
+        deadline = time.time() + TIMEOUT
+        while time.time() < deadline and "count=65A" not in shown():
+            time.sleep(0.05)
+        check("count=65A" in shown(), "keys work after fg:\n" + shown())
+        tmux("send-keys", "-t", "t", "Q")
+        wait("after Q")
+        tmux("send-keys", "-t", "t", "stty -a > after.txt; echo RUN\"\"-OVER", "Enter")
+        wait("RUN-OVER")
+        before = open(os.path.join(work, "before.txt")).read()
+        check(open(os.path.join(work, "during.txt")).read() == before, "modes while stopped")
+        check(open(os.path.join(work, "after.txt")).read() == before, "modes after the run")
+    finally:
+        tmux("kill-server")
+
+
+CASES = [trace_80x25, trace_100x40, colours, warnings_in_a_pipeline, resize_while_tracing,
+         terminated_while_tracing, suspended_and_resumed]
 
 
 def main():

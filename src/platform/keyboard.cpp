@@ -57,8 +57,11 @@ int byte_within(int ms) {
     pollfd p{0, POLLIN, 0};
     int r = poll(&p, 1, ms);
     // A timer signal (fast clock rate), Control-Z and fg or a resized window interrupt the
-    // wait; it goes on.
-    if (r < 0 && errno == EINTR) continue;
+    // wait; the screen is brought up to date (a resize or fg repaints it) and it goes on.
+    if (r < 0 && errno == EINTR) {
+      screen::flush();
+      continue;
+    }
     if (r <= 0) return -1;
     unsigned char c;
     ssize_t n = read(0, &c, 1);
