@@ -116,11 +116,17 @@ void after_mode_change() {
   window::follow_mode();
 }
 
+// Adapter selection (code 36): -1 forbids the high-resolution modes, which need the
+// adapter's extended interface; other values allow them.
+int adapter_start = 0, adapter = 0;
+
 object set_mode(object arg) {
   restore_screen();
   console_flush();
+  int number = get_int(arg);
+  if (adapter == -1 && number >= 256) return 1;
   if (video::graphics()) screen_image::keep_graphics_screen();
-  if (video::set_mode(get_int(arg)) != 0) return 1;
+  if (video::set_mode(number) != 0) return 1;
   after_mode_change();
   return 0;
 }
@@ -139,8 +145,6 @@ object mouse_event() {
   if (!mouse::take(e, x, y)) return -1;
   return int_list({e, x, y});
 }
-
-int adapter_start = 0, adapter = 0;
 
 // At the end of a run: the screenshot (what was last shown), pages back to 0, the window
 // closed, the mouse and the speaker quiet.
