@@ -132,13 +132,12 @@ TEST_F(Machine, BadObjectWordsFromNativeCodeAreRefused) {
     return routine({0xB8, int(w & 0xFF), int((w >> 8) & 0xFF), int((w >> 16) & 0xFF), int(w >> 24), 0xC3},
                    empty(), type);
   };
-  const char* suffix = " returned a value that is not a valid object";
   struct Case { uint32_t word; object type; };
   for (Case c : {Case{0x80123456, ANY}, {0xA0000001, ATOM}, {5, SEQ}, {0xBFFFFFFF, ANY}}) {
     object r = returning(c.word, c.type);
     EXPECT_EXIT({ valtest::prepare_fatal_child(); svc_c_func(r, empty()); },
-                ::testing::ExitedWithCode(1), "");
-    EXPECT_NE(error_file_text().find(suffix), std::string::npos) << std::hex << c.word;
+                ::testing::ExitedWithCode(1), "machine code routine at [0-9a-f]+ returned a value that is not a valid object")
+        << std::hex << c.word;
   }
   EXPECT_EQ(svc_c_func(returning(5, ATOM), empty()), 5);
 }
