@@ -2,8 +2,7 @@
 // machine and graphics instructions. Operand values are passed in instruction order;
 // a returned object is stored into the instruction's target (the executor releases the
 // target's old value). Arguments are borrowed: a service adds a reference to keep one.
-// Placeholders live in src/runtime/service_stubs.cpp; a real implementation replaces its
-// placeholder there (delete the stub entry when defining the function elsewhere).
+// The runtime defines every one of them.
 #pragma once
 #include <cstdint>
 

@@ -124,9 +124,6 @@ void sequence_subscript_assign_error() {
 void no_value_error(const char* name) { run_fatal("variable %s has not been assigned a value", name); }
 void condition_error() { run_fatal("true/false condition must be an ATOM"); }
 void int_expected_error() { run_fatal("an integer was expected, not a sequence"); }
-void not_supported_error(const char* what) {
-  run_fatal("%s is not supported in Tarsel for %s", what, "DOS32");
-}
 
 const char* math_error_kind(int kind) {
   switch (kind) {

@@ -17,7 +17,6 @@ extern const char* type_check_prefix;
 
 // Error routines with their fixed messages (the ones the core calls are in core/fatal_entry.h).
 [[noreturn]] void int_expected_error();
-[[noreturn]] void not_supported_error(const char* what);
 const char* math_error_kind(int kind);
 
 // machine_proc settings of the report.
