@@ -330,8 +330,31 @@ def suspended_and_resumed(tx, work):
         tmux("kill-server")
 
 
+def terminal_mouse(tx, work):
+    """Mouse reports of the terminal reach get_mouse in text-screen pixels (8 a column and a
+    row), the newest replacing an unread one; the terminal leaves mouse mode at the end."""
+    p = Pane(tx, 80, 25, "mouse.tx", work)
+    try:
+        p.wait("ready")
+        deadline = time.time() + TIMEOUT
+        while p.tmux("display", "-p", "-t", "t", "#{mouse_any_flag}").strip() != "1":
+            check(time.time() < deadline, "the terminal was never asked for mouse reports", p)
+            time.sleep(0.05)
+        p.literal("\033[<35;11;6M")
+        p.literal("\033[<32;21;4M")
+        p.keys("q")
+        status, same_modes = p.finished()
+        check(status == 0 and same_modes, "status %d, modes kept %s" % (status, same_modes), p)
+        rows = p.rows()
+        check(rows[1:4] == ["-1", "{1,160,24}", "-1"], "what get_mouse saw: %r" % rows[:5], p)
+        check(p.tmux("display", "-p", "-t", "t", "#{mouse_any_flag}").strip() == "0",
+              "mouse reports still on after the run", p)
+    finally:
+        p.close()
+
+
 CASES = [trace_80x25, trace_100x40, colours, warnings_in_a_pipeline, resize_while_tracing,
-         terminated_while_tracing, suspended_and_resumed]
+         terminated_while_tracing, suspended_and_resumed, terminal_mouse]
 
 
 def main():

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/bios_data.h"
+#include "platform/mouse.h"
 #include "platform/terminal.h"
 #include "platform/terminfo.h"
 #include "platform/text_screen.h"
@@ -26,6 +27,23 @@ volatile bool raw_active = false;
 termios saved_mode;
 termios raw_mode;
 std::string pending;   // bytes read ahead, served before the terminal
+
+// Mouse reporting of the terminal: presses, releases and moves in the SGR form
+// ESC [ < buttons ; column ; row M (m for a release). Wanted from the first use of the mouse
+// in a text mode until the end; on while the terminal is in raw mode for it.
+bool mouse_wanted = false;
+volatile bool mouse_reports = false;
+const char kMouseOn[] = "\033[?1003h\033[?1006h";
+const char kMouseOff[] = "\033[?1006l\033[?1003l";
+
+void write_terminal(const char* s, size_t n) {
+  int fd = term::screen_fd();
+  while (fd >= 0 && n > 0) {
+    ssize_t w = ::write(fd, s, n);
+    if (w <= 0 && errno != EINTR) return;
+    if (w > 0) s += w, n -= size_t(w);
+  }
+}
 
 void enter_raw() {
   if (raw_active || !isatty(0)) return;
@@ -68,6 +86,32 @@ int byte_within(int ms) {
     if (n < 0 && errno == EINTR) continue;
     return n == 1 ? c : -1;
   }
+}
+
+// One mouse report (the bytes after ESC, "[<b;x;yM" or "...m") as a mouse event; x and y
+// count 8 pixels a column and a row.
+void mouse_report(const std::string& seq) {
+  int b, col, row;
+  char end;
+  if (std::sscanf(seq.c_str(), "[<%d;%d;%d%c", &b, &col, &row, &end) != 4 || b & 64) return;
+  int bits;
+  if (b & 32) {
+    bits = 1;
+  } else {
+    static const int press[3] = {2, 32, 8}, release[3] = {4, 64, 16};
+    if ((b & 3) == 3) return;
+    bits = end == 'M' ? press[b & 3] : release[b & 3];
+  }
+  mouse::post(bits, (col - 1) * 8, (row - 1) * 8);
+}
+
+void start_mouse_reports() {
+  if (!mouse_wanted || mouse_reports) return;
+  enter_raw();
+  if (!raw_active) return;
+  screen::flush();
+  write_terminal(kMouseOn, sizeof kMouseOn - 1);
+  mouse_reports = true;
 }
 
 struct KeyString {
@@ -135,6 +179,7 @@ int escape_key() {
         pending = seq + pending;   // ESC and then a plain key
         return 27;
       }
+      if (seq.compare(0, 2, "[<") == 0) mouse_report(seq);
       return -2;
     }
   }
@@ -168,6 +213,7 @@ int read_key(bool wait) {
     return byte_within(wait ? -1 : 0);
   }
   enter_raw();
+  start_mouse_reports();
   int c;
   do {
     c = byte_within(wait ? -1 : 0);
@@ -175,11 +221,42 @@ int read_key(bool wait) {
     else if (c == 127) c = 8;                          // the backspace key
     else if (c >= 0x80 && term::utf8()) c = utf8_key(c);
   } while (c == -2);                                   // an unknown key string: not a key
-  keyboard_restore();
+  if (!mouse_reports) keyboard_restore();   // mouse reports must not be echoed between reads
   return c;
 }
 
+void keyboard_mouse_reporting(bool on) {
+  if (!isatty(0) || term::screen_fd() < 0) return;
+  mouse_wanted = on;
+  if (on) start_mouse_reports();
+  else keyboard_restore();
+}
+
+void keyboard_poll_mouse() {
+  if (!mouse_reports) return;
+  for (;;) {
+    pollfd p{0, POLLIN, 0};
+    char buf[256];
+    if (poll(&p, 1, 0) <= 0) break;
+    ssize_t n = read(0, buf, sizeof buf);
+    if (n <= 0) break;
+    pending.append(buf, size_t(n));
+  }
+  // Complete reports leave the read-ahead bytes; keys stay for read_key.
+  size_t i = 0;
+  while ((i = pending.find("\033[<", i)) != std::string::npos) {
+    size_t end = pending.find_first_of("Mm", i);
+    if (end == std::string::npos) break;
+    mouse_report(pending.substr(i + 1, end - i));
+    pending.erase(i, end - i + 1);
+  }
+}
+
 void keyboard_restore() {
+  if (mouse_reports) {
+    write_terminal(kMouseOff, sizeof kMouseOff - 1);
+    mouse_reports = false;
+  }
   if (!raw_active) return;
   tcsetattr(0, TCSANOW, &saved_mode);
   raw_active = false;
@@ -192,9 +269,11 @@ void keyboard_push(const char* bytes, size_t n) { pending.append(bytes, n); }
 bool keyboard_raw_active() { return raw_active; }
 
 void keyboard_restore_async() {
+  if (mouse_reports) write_terminal(kMouseOff, sizeof kMouseOff - 1);
   if (raw_active) tcsetattr(0, TCSANOW, &saved_mode);
 }
 
 void keyboard_reenter_async() {
   if (raw_active) tcsetattr(0, TCSANOW, &raw_mode);
+  if (mouse_reports) write_terminal(kMouseOn, sizeof kMouseOn - 1);
 }

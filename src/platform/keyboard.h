@@ -15,6 +15,13 @@ bool prompt_may_wait(int fd);
 // Puts the terminal back into its normal mode (safe to call at any time, from any exit path).
 void keyboard_restore();
 
+// Mouse reporting of the terminal (keys and screen both a terminal): on, the terminal reports
+// presses, releases and moves as mouse events (x and y 8 pixels a text column and row) and
+// stays in raw mode, unechoed, between key reads; off, or keyboard_restore, ends it.
+void keyboard_mouse_reporting(bool on);
+// Takes the mouse reports the terminal has sent so far; other bytes wait for read_key.
+void keyboard_poll_mouse();
+
 // Bytes that arrived from the terminal before they were asked for (read while waiting for
 // an answer of the terminal); they are the first keys read.
 void keyboard_push(const char* bytes, size_t n);

@@ -9,6 +9,7 @@
 #include "core/exec_services.h"
 #include "platform/draw.h"
 #include "platform/graphics_text.h"
+#include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/png_file.h"
 #include "platform/screen_image.h"
@@ -139,8 +140,16 @@ object configuration() {
   return int_list({mono ? 0 : 1, m.number, screen::rows(), screen::cols(), 0, 0, m.colors, m.pages});
 }
 
+// First use of the mouse: every event reported; the terminal reports its mouse too.
+void start_mouse() {
+  if (mouse::initialised()) return;
+  mouse::init();
+  keyboard_mouse_reporting(true);
+}
+
 object mouse_event() {
-  if (!mouse::initialised()) mouse::init();
+  start_mouse();
+  keyboard_poll_mouse();
   int e, x, y;
   if (!mouse::take(e, x, y)) return -1;
   return int_list({e, x, y});
@@ -174,7 +183,9 @@ struct InstallHooks {
     video_pages_reset_hook = at_exit_video;
     video_mode_reset_hook = text_mode_for_message;
     mouse_reset_hook = [] {
-      if (mouse::initialised()) mouse::reset();
+      if (!mouse::initialised()) return;
+      mouse::reset();
+      keyboard_mouse_reporting(false);
     };
   }
 } install_hooks;
@@ -270,7 +281,7 @@ object graphics_service(int code, object arg) {
     case 14:
       return mouse_event();
     case 15:
-      mouse::init();
+      start_mouse();
       mouse::set_mask(get_int(arg));
       return 1;
     case 18:
@@ -280,7 +291,7 @@ object graphics_service(int code, object arg) {
     case 21:
       return svc_get_pixel(arg);
     case 24:
-      if (!mouse::initialised()) mouse::init();
+      start_mouse();
       mouse::show_pointer(get_int(arg) != 0);
       return 1;
     case 27:
