@@ -30,8 +30,8 @@ class Pane:
         self.work = work
         shutil.copy(os.path.join(PROGRAMS, program), work)
         # The shell records the terminal modes before and after the run and says when the run
-        # is over, so a case can compare them.
-        script = ("stty -a > before.txt; TERM=tmux-256color %s %s; echo \"status=$?\";"
+        # is over, so a case can compare them; it ignores Control-C, which is for tx.
+        script = ("trap \"\" INT; stty -a > before.txt; TERM=tmux-256color %s %s; echo \"status=$?\";"
                   " stty -a > after.txt; echo END-OF-RUN; sleep 600") % (tx, program)
         self.tmux("-f", "/dev/null", "new-session", "-d", "-s", "t", "-x", str(cols),
                   "-y", str(rows), "-c", work, "sh -c '%s'" % script.replace("'", "'\\''"))
@@ -110,6 +110,17 @@ def trace_80x25(tx, work):
         check(re.match(r"\s*8==>count = 65", rows[current_line_row(p, 8)]) is not None, "line 8", p)
         col = p.screen(colours=True).split("\n")[current_line_row(p, 8)]
         check("48;5;37m" in col, "the current line has the cyan background: %r" % col)
+        # Colour classes of the painter on other lines: built-in routines magenta, reserved
+        # words blue, strings green, comments red, brackets by depth (yellow, white).
+        coloured = p.screen(colours=True).split("\n")
+        line6 = coloured[current_line_row(p, 8) - 2]
+        check(re.search(r"38;5;127m[^\x1b]*puts", line6) and re.search(r"38;5;34m\"written", line6)
+              and re.search(r"38;5;227m\(", line6), "line 6: %r" % line6)
+        line12 = coloured[current_line_row(p, 8) + 4]
+        check(re.search(r"38;5;19mfor", line12) and re.search(r"38;5;124m-- five passes", line12),
+              "line 12: %r" % line12)
+        line13 = coloured[current_line_row(p, 8) + 5]
+        check(re.search(r"38;5;227m\(\x1b\[38;5;231m\(", line13), "line 13: %r" % line13)
         p.keys("Enter")
         p.wait(re.compile(r"\n\s*9==>"))
         slots = p.rows()[21]
@@ -353,8 +364,23 @@ def terminal_mouse(tx, work):
         p.close()
 
 
+def interrupted_while_tracing(tx, work):
+    """Control-C at the display's key wait ends the run with status 1 and the screen back."""
+    p = Pane(tx, 80, 25, "traced.tx", work)
+    try:
+        p.wait("==>")
+        p.keys("C-c")
+        status, same_modes = p.finished()
+        check(status == 1, "Control-C ends with status 1, not %d" % status, p)
+        check(same_modes, "stty -a differs after Control-C")
+        check(p.rows()[0] == "written by the program", "the program's screen is back", p)
+    finally:
+        p.close()
+
+
 CASES = [trace_80x25, trace_100x40, colours, warnings_in_a_pipeline, resize_while_tracing,
-         terminated_while_tracing, suspended_and_resumed, terminal_mouse]
+         terminated_while_tracing, interrupted_while_tracing, suspended_and_resumed,
+         terminal_mouse]
 
 
 def main():
