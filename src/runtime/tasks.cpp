@@ -21,8 +21,6 @@
 
 namespace {
 
-double now() { return clock_time(); }
-
 // Makes task t current: the running task's state goes into its record; a task that never
 // ran starts its procedure on a fresh call stack, any other gets its state back and
 // continues after the task_yield that left it.
@@ -103,19 +101,19 @@ bool report_next_task() {
 double wait_for_clock(double t) {
   console_flush();
   std::fflush(nullptr);
-  double n = now();
+  double n = clock_time();
   while (t - n >= 1.0) {
     double whole = std::floor(t - n);
     timespec ts{time_t(whole < 86400.0 ? whole : 86400.0), 0};
     nanosleep(&ts, nullptr);   // an interrupted sleep just reads the clock again
-    n = now();
+    n = clock_time();
   }
   while (n < t) {
     double rest = t - n;
     double nap = rest > 0.002 ? rest - 0.001 : (rest < 0.0002 ? rest : 0.0002);
     timespec ts{0, long(nap * 1e9)};
     nanosleep(&ts, nullptr);
-    n = now();
+    n = clock_time();
   }
   return n;
 }
@@ -159,14 +157,14 @@ void svc_task_schedule(object task, object how) {
   double min = atom_value(lo), max = atom_value(hi);
   if (min < 0 || max < 0) run_fatal("min and max times must be greater than or equal to 0");
   if (!(min <= max)) run_fatal("task min time must be <= task max time");
-  schedule_real_time(t, min, max, now(), clock_period());
+  schedule_real_time(t, min, max, clock_time(), clock_period());
 }
 
 void svc_task_yield() {
   // Reading the clock costs more than the rest of a time-shared turn, and only real-time
   // scheduling needs it.
   bool timed = real_time_head >= 0 || task_table[size_t(exec_state.task)].kind == TASK_REAL_TIME;
-  double t = timed ? now() : 0.0;
+  double t = timed ? clock_time() : 0.0;
   account_yield(t);
   run_scheduler(t, timed);
 }
@@ -199,11 +197,11 @@ object svc_task_status(object task) {
   }
 }
 
-void svc_task_clock_stop() { task_clock_stop(now()); }
-void svc_task_clock_start() { task_clock_start(now()); }
+void svc_task_clock_stop() { task_clock_stop(clock_time()); }
+void svc_task_clock_start() { task_clock_start(clock_time()); }
 
 void svc_task_end() {
   if (exec_state.task == 0) run_exit(0);
   finish_task(exec_state.task);
-  run_scheduler(now());
+  run_scheduler(clock_time());
 }

@@ -29,15 +29,6 @@ constexpr uint16_t kHigh[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0,
 };
 
-// The byte of a code point, or -1 when code page 866 has none.
-int byte_of(uint32_t cp) {
-  if (cp < 0x80) return int(cp);
-  if (cp >= 0x0410 && cp <= 0x043F) return int(cp - 0x0410 + 0x80);
-  if (cp >= 0x0440 && cp <= 0x044F) return int(cp - 0x0440 + 0xE0);
-  for (int i = 0x30; i < 0x80; ++i)   // the rest: a short linear search
-    if (kHigh[i] == cp) return 0x80 + i;
-  return -1;
-}
 
 void put_utf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
@@ -53,6 +44,15 @@ void put_utf8(std::string& out, uint32_t cp) {
 }
 
 }  // namespace
+
+int cp866_byte(uint32_t cp) {
+  if (cp < 0x80) return int(cp);
+  if (cp >= 0x0410 && cp <= 0x043F) return int(cp - 0x0410 + 0x80);
+  if (cp >= 0x0440 && cp <= 0x044F) return int(cp - 0x0440 + 0xE0);
+  for (int i = 0x30; i < 0x80; ++i)   // the rest: a short linear search
+    if (kHigh[i] == cp) return 0x80 + i;
+  return -1;
+}
 
 int utf8_char_at(const std::string& in, size_t i, uint32_t& cp) {
   const size_t n = in.size();
@@ -86,15 +86,13 @@ int utf8_char_at(const std::string& in, size_t i, uint32_t& cp) {
   return extra + 1;
 }
 
-int cp866_byte(uint32_t cp) { return byte_of(cp); }
-
 bool utf8_to_cp866(const std::string& in, std::string& out) {
   out.clear();
   out.reserve(in.size());
   for (size_t i = 0; i < in.size();) {
     uint32_t cp;
     int len = utf8_char_at(in, i, cp);
-    int b = len ? byte_of(cp) : -1;
+    int b = len ? cp866_byte(cp) : -1;
     if (b < 0) return false;
     out += char(b);
     i += size_t(len);
