@@ -223,9 +223,15 @@ def colours(tx, work):
         check(plain[10:13] == ["row 12", "row 13", ""], "scrolled window: %r" % plain[10:13], p)
         check(plain[13] == "row 14", "rows below the window stay: %r" % plain[13], p)
         check(plain[14] == "\u2554\u2550\u2557 \u0416\u0436", "box drawing and Cyrillic: %r" % plain[14])
+        cursor = lambda: p.tmux("display", "-p", "-t", "t", "#{cursor_flag}").strip()
+        deadline = time.time() + TIMEOUT
+        while cursor() != "0" and time.time() < deadline:
+            time.sleep(0.05)
+        check(cursor() == "0", "cursor shape #2000 hides the cursor", p)
         p.keys("Enter")
         status, same_modes = p.finished()
         check(status == 0 and same_modes, "status %d, modes kept %s" % (status, same_modes), p)
+        check(cursor() == "1", "the cursor is visible again after the run", p)
     finally:
         p.close()
 

@@ -20,6 +20,7 @@
 #include "core/exec_services.h"
 #include "core/exec_state.h"
 #include "platform/keyboard.h"
+#include "platform/text_screen.h"
 #include "runtime/clock.h"
 #include "runtime/fatal.h"
 #include "runtime/file_table.h"
@@ -218,6 +219,7 @@ object current_dir() {
 object change_dir(object path) { return chdir(seq_to_bytes(path).c_str()) == 0 ? 1 : 0; }
 
 object sleep_seconds(object secs) {
+  screen::flush();   // what the program put on the screen, pokes included, shows while it sleeps
   std::fflush(nullptr);
   int32_t n = get_int(secs);
   if (n > 0) {
