@@ -18,6 +18,9 @@ void set_mask(int bits);
 void post(int events, int x, int y);
 // The pending event, cleared by reading; false when there is none.
 bool take(int& events, int& x, int& y);
+// Where the pointer is and which buttons are down (1 left, 2 right, 4 middle), from every
+// event since the first use, whatever the mask.
+void state(int& x, int& y, int& buttons);
 void show_pointer(bool on);
 bool pointer_shown();
 // At exit: back to the state before first use.

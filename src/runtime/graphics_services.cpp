@@ -2,18 +2,23 @@
 // a run does to the screen: the screenshot, pages back to 0, the mouse reset.
 #include "runtime/graphics_services.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "core/exec_services.h"
+#include "platform/bios_data.h"
 #include "platform/draw.h"
 #include "platform/graphics_text.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/png_file.h"
+#include "platform/real_mode.h"
 #include "platform/screen_image.h"
 #include "platform/sound.h"
+#include "platform/terminal.h"
 #include "platform/text_screen.h"
 #include "platform/video.h"
 #include "platform/window.h"
@@ -129,6 +134,8 @@ object set_mode(object arg) {
   if (video::graphics()) screen_image::keep_graphics_screen();
   if (video::set_mode(number) != 0) return 1;
   after_mode_change();
+  bios::note_video_mode(number < 256 ? number : 0xFF);   // no BIOS number for the others
+  bios::note_text_size(screen::rows(), screen::cols());
   return 0;
 }
 
@@ -182,6 +189,20 @@ struct InstallHooks {
   InstallHooks() {
     video_pages_reset_hook = at_exit_video;
     video_mode_reset_hook = text_mode_for_message;
+    // The mouse interrupt of real-mode calls.
+    // A mouse is there when the window or a terminal can give its events.
+    real_mode_hooks::mouse_present = [] {
+      return window::is_open() || (isatty(0) && term::screen_fd() >= 0);
+    };
+    real_mode_hooks::mouse_show = [](bool on) {
+      start_mouse();
+      mouse::show_pointer(on);
+    };
+    real_mode_hooks::mouse_state = [](int& x, int& y, int& buttons) {
+      start_mouse();
+      keyboard_poll_mouse();
+      mouse::state(x, y, buttons);
+    };
     mouse_reset_hook = [] {
       if (!mouse::initialised()) return;
       mouse::reset();
