@@ -200,7 +200,8 @@ bool query_cursor(int& row, int& col) {
   if (tty < 0) return false;
   termios saved, raw;
   bool ok = false;
-  if (tcgetattr(tty, &saved) == 0) {
+  // A run in the background must not touch the terminal's modes: it would be stopped.
+  if (tcgetpgrp(tty) == getpgrp() && tcgetattr(tty, &saved) == 0) {
     raw = saved;
     raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
     raw.c_cc[VMIN] = 0;
