@@ -186,7 +186,8 @@ int escape_key() {
   return 27;
 }
 
-// A multi-byte UTF-8 character typed at the terminal, as its code page 866 byte.
+// A multi-byte UTF-8 character from standard input, as its code page 866 byte; when it is
+// no such character, its first byte, and the others follow as keys of their own.
 int utf8_key(int first) {
   int more = (first & 0xE0) == 0xC0 ? 1 : (first & 0xF0) == 0xE0 ? 2 : (first & 0xF8) == 0xF0 ? 3 : 0;
   std::string s(1, char(first));
@@ -197,6 +198,7 @@ int utf8_key(int first) {
   }
   std::string out;
   if (utf8_to_cp866(s, out) && out.size() == 1) return (unsigned char)out[0];
+  pending = s.substr(1) + pending;
   return first;
 }
 
@@ -209,8 +211,10 @@ int read_key(bool wait) {
   if (held >= 0) return held;
   if (window::is_open()) return window::read_key(wait);
   if (!isatty(0)) {
-    // Redirected input: keys are the bytes of standard input.
-    return byte_within(wait ? -1 : 0);
+    // Redirected input: keys are the characters of standard input (UTF-8 text arrives as
+    // code page 866, like what gets reads).
+    int c = byte_within(wait ? -1 : 0);
+    return c >= 0xC0 && term::utf8() ? utf8_key(c) : c;
   }
   enter_raw();
   start_mouse_reports();
