@@ -5,8 +5,11 @@
 
 #ifdef TX_HAVE_SDL2
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #endif
 
 namespace sound {
@@ -43,14 +46,23 @@ bool open_device() {
   const char* x = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
   if (!((x && *x) || (w && *w))) return false;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  SDL_AudioSpec want{}, got{};
-  want.freq = kRate;
-  want.format = AUDIO_S16SYS;
-  want.channels = 1;
-  want.samples = 512;
-  want.callback = fill;
-  device = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
+  // The host's sound libraries report missing devices on standard error, which belongs to
+  // the program: they talk to /dev/null while the device is looked for.
+  std::fflush(stderr);
+  int saved = dup(2), quiet = open("/dev/null", O_WRONLY);
+  if (saved >= 0 && quiet >= 0) dup2(quiet, 2);
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    SDL_AudioSpec want{}, got{};
+    want.freq = kRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = fill;
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
+  }
+  if (saved >= 0 && quiet >= 0) dup2(saved, 2);
+  if (saved >= 0) ::close(saved);
+  if (quiet >= 0) ::close(quiet);
   return device != 0;
 }
 
