@@ -14,6 +14,11 @@ namespace screen {
 
 namespace {
 
+// Text goes to the graphics page while a graphics mode is in effect, except while the
+// trace display (the second screen) shows on the terminal.
+bool second_screen = false;
+bool on_graphics_page() { return video::graphics() && !second_screen; }
+
 bool ready = false;
 VideoState v;
 std::vector<uint8_t> host_cells;   // used only before linear memory exists
@@ -106,12 +111,12 @@ void init() {
 const VideoState& video() { init(); return v; }
 // In a graphics mode text goes to the graphics page, in the mode's own rows and columns.
 int rows() {
-  if (video::graphics()) return gtext::rows();
+  if (on_graphics_page()) return gtext::rows();
   init();
   return v.rows;
 }
 int cols() {
-  if (video::graphics()) return gtext::cols();
+  if (on_graphics_page()) return gtext::cols();
   init();
   return v.cols;
 }
@@ -119,7 +124,7 @@ bool color_display() { return !v.monochrome; }
 uint8_t* cells() { init(); return mem(); }
 
 void out_text(const char* s, size_t n) {
-  if (video::graphics()) return gtext::out_text(s, n, v.wrap);
+  if (on_graphics_page()) return gtext::out_text(s, n, v.wrap);
   init();
   for (size_t i = 0; i < n; i++) {
     uint8_t ch = uint8_t(s[i]);
@@ -140,21 +145,21 @@ void out_text(const char* s, size_t n) {
 }
 
 void set_position(int row, int col) {
-  if (video::graphics()) return gtext::set_position(row, col);
+  if (on_graphics_page()) return gtext::set_position(row, col);
   init();
   v.cursor_row = row < 1 ? 1 : row > v.rows ? v.rows : row;
   v.cursor_col = col < 1 ? 1 : col > v.cols ? v.cols : col;
 }
 
 void get_position(int& row, int& col) {
-  if (video::graphics()) return gtext::get_position(row, col);
+  if (on_graphics_page()) return gtext::get_position(row, col);
   init();
   row = v.cursor_row;
   col = v.cursor_col;
 }
 
 void clear() {
-  if (video::graphics()) return gtext::clear();
+  if (on_graphics_page()) return gtext::clear();
   init();
   blank_rows(1, v.rows);
   v.cursor_row = v.cursor_col = 1;
@@ -165,7 +170,7 @@ void set_wrap(bool on) { v.wrap = on; }
 bool wrap() { return v.wrap; }
 
 void set_text_color(int c) {
-  gtext::set_text_color(c);
+  if (!second_screen) gtext::set_text_color(c);
   v.text_color = c & 15;
 }
 int text_color() { return v.text_color; }
@@ -180,7 +185,7 @@ void set_cursor_shape(int shape) {
 }
 
 void scroll(int amount, int top, int bottom) {
-  if (video::graphics()) return gtext::scroll(amount, top, bottom);
+  if (on_graphics_page()) return gtext::scroll(amount, top, bottom);
   init();
   if (top < 1) top = 1;
   if (bottom > v.rows) bottom = v.rows;
@@ -211,6 +216,7 @@ void load(const Image& image) {
 
 void use_second_screen(bool on) {
   init();
+  second_screen = on;
   view::switch_screen(on);
 }
 
