@@ -19,6 +19,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAMS = os.path.join(HERE, "terminal")
 TIMEOUT = 20.0
+# Code page 866 text shows as UTF-8 on a UTF-8 terminal: the cases expect one, whatever the
+# locale of the machine running them.
+ENV = dict(os.environ, LC_ALL="C.UTF-8", TSLENCODING="utf-8")
 
 
 class Pane:
@@ -38,8 +41,8 @@ class Pane:
         self.tmux("set-option", "-t", "t", "status", "off")
 
     def tmux(self, *args):
-        return subprocess.run(["tmux", "-L", self.sock] + list(args), capture_output=True,
-                              text=True, check=False).stdout
+        return subprocess.run(["tmux", "-u", "-L", self.sock] + list(args), capture_output=True,
+                              text=True, check=False, env=ENV).stdout
 
     def close(self):
         self.tmux("kill-server")
@@ -370,6 +373,25 @@ def terminal_mouse(tx, work):
         p.close()
 
 
+def russian_names(tx, work):
+    """Russian reserved words and built-in routines take the colours of reserved words (blue)
+    and built-in routines (magenta); code page 866 shows as UTF-8."""
+    p = Pane(tx, 80, 25, "russian.tx", work)
+    try:
+        p.wait("==>")
+        coloured = p.screen(colours=True).split("\n")
+        current = coloured[current_line_row(p, 6)]
+        check(re.search(r"38;5;19m\u0435\u0441\u043b\u0438", current), "if: %r" % current)
+        below = coloured[current_line_row(p, 6) + 1]
+        check(re.search(r"38;5;127m\u0432\u044b\u0432\u0435\u0441\u0442\u0438", below),
+              "puts: %r" % below)
+        p.keys("Q")
+        status, same_modes = p.finished()
+        check(status == 0 and same_modes, "status %d, modes kept %s" % (status, same_modes), p)
+    finally:
+        p.close()
+
+
 def interrupted_while_tracing(tx, work):
     """Control-C at the display's key wait ends the run with status 1 and the screen back."""
     p = Pane(tx, 80, 25, "traced.tx", work)
@@ -386,7 +408,7 @@ def interrupted_while_tracing(tx, work):
 
 CASES = [trace_80x25, trace_100x40, colours, warnings_in_a_pipeline, resize_while_tracing,
          terminated_while_tracing, interrupted_while_tracing, suspended_and_resumed,
-         terminal_mouse]
+         terminal_mouse, russian_names]
 
 
 def main():
