@@ -406,9 +406,41 @@ def interrupted_while_tracing(tx, work):
         p.close()
 
 
+def trace_in_graphics(tx, work):
+    """In a graphics mode the trace display shows on the terminal and the program's text on
+    its graphics page: the screenshot is the page of the same program run without tracing."""
+    import png_pixels
+    plain = os.path.join(work, "plain.tx")
+    with open(os.path.join(PROGRAMS, "traced_graphics.tx")) as f, open(plain, "w") as g:
+        g.write("".join(l for l in f if "trace" not in l))
+    want = os.path.join(work, "want.png")
+    subprocess.run([tx, plain], env=dict(os.environ, TSLWINDOW="0", TSLSCREENSHOT=want),
+                   capture_output=True, check=True, timeout=60)
+    ENV["TSLSCREENSHOT"] = os.path.join(work, "got.png")
+    ENV["TSLWINDOW"] = "0"
+    try:
+        p = Pane(tx, 80, 25, "traced_graphics.tx", work)
+    finally:
+        del ENV["TSLSCREENSHOT"], ENV["TSLWINDOW"]
+    try:
+        p.wait(re.compile(r"\n\s*5==>"))
+        p.keys("Enter")
+        p.wait(re.compile(r"\n\s*6==>"))
+        p.keys("Enter")
+        p.wait(re.compile(r"\n\s*7==>"))
+        check(p.screen().count("drawn text") == 1, "the program's text reached the terminal", p)
+        p.keys("Enter")
+        status, same_modes = p.finished()
+        check(status == 0 and same_modes, "status %d, modes kept %s" % (status, same_modes), p)
+        check(png_pixels.png_digest(os.path.join(work, "got.png")) == png_pixels.png_digest(want),
+              "the graphics page differs from the run without tracing")
+    finally:
+        p.close()
+
+
 CASES = [trace_80x25, trace_100x40, colours, warnings_in_a_pipeline, resize_while_tracing,
          terminated_while_tracing, interrupted_while_tracing, suspended_and_resumed,
-         terminal_mouse, russian_names]
+         terminal_mouse, russian_names, trace_in_graphics]
 
 
 def main():
