@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "core/exec_services.h"
@@ -111,14 +110,12 @@ void all_palette(object arg) {
   video::set_palette_range(0, v, n);
 }
 
-// Start column 1, the cursor home, and the window following the mode.
+// A new mode starts with a clear screen, the cursor home and the console at column 1; the
+// window follows it.
 void after_mode_change() {
   gtext::reset();
+  if (!video::graphics()) screen::clear();
   console_set_column(1);
-  if (!video::graphics()) {
-    screen::clear();
-    console_set_column(1);
-  }
   window::follow_mode();
 }
 
@@ -189,8 +186,8 @@ struct InstallHooks {
   InstallHooks() {
     video_pages_reset_hook = at_exit_video;
     video_mode_reset_hook = text_mode_for_message;
-    // The mouse interrupt of real-mode calls.
-    // A mouse is there when the window or a terminal can give its events.
+    // The mouse interrupt of real-mode calls: a mouse is there when the window or a
+    // terminal can give its events.
     real_mode_hooks::mouse_present = [] {
       return window::is_open() || (isatty(0) && term::screen_fd() >= 0);
     };
