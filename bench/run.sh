@@ -25,6 +25,7 @@ export LC_ALL=C    # plain decimal points from time, awk and sort
 # name      default-N   how N follows the scale
 BENCHMARKS="
 taskyield   1000000     linear
+mandel      600         square
 "
 
 HERE=$(cd "$(dirname "$0")" && pwd)
