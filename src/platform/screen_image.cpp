@@ -23,7 +23,8 @@ Image of_page(const video::Surface& s) {
   img.rgb.resize(size_t(s.width) * size_t(s.height) * 3);
   uint8_t lut[256][3];
   {
-    std::lock_guard<std::mutex> hold(video::lock());
+    // Only tried: at an exit from a signal handler this thread may hold the lock already.
+    std::unique_lock<std::mutex> hold(video::lock(), std::try_to_lock);
     for (int i = 0; i < 256; i++) video::to_rgb8(video::palette(i), lut[i]);
   }
   uint8_t* out = img.rgb.data();

@@ -1,6 +1,7 @@
 // Video modes, graphics pages and the palette.
 #include "platform/video.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "core/heap.h"
@@ -39,7 +40,8 @@ constexpr Mode kModes[] = {
 
 const Mode* current = &kModes[3];
 bool used = false;
-int active_pg = 0, visible_pg = 0;
+int active_pg = 0;
+std::atomic<int> visible_pg{0};   // read by the window thread
 uint32_t page_addr[8] = {};   // linear-memory offsets of the pages of the graphics mode
 uint32_t pal[256];
 std::mutex video_mutex;
@@ -132,7 +134,8 @@ int set_mode(int number) {
     free_pages();
     std::memcpy(page_addr, fresh, sizeof fresh);
     current = m;
-    active_pg = visible_pg = 0;
+    active_pg = 0;
+    visible_pg = 0;
     default_palette(*m);
     if (is_graphics(*m)) used = true;
   }
@@ -149,9 +152,7 @@ void set_active_page(int p) {
 }
 
 void set_visible_page(int p) {
-  if (p < 0 || p >= current->pages) return;
-  std::lock_guard<std::mutex> hold(video_mutex);
-  visible_pg = p;
+  if (p >= 0 && p < current->pages) visible_pg = p;
 }
 
 Surface page(int p) {

@@ -5,7 +5,7 @@
 // numbers and shapes.
 //
 // The window thread reads the visible page and the palette while the interpreter draws; it
-// holds lock() while it does, and every change of mode, page or palette takes it too.
+// holds lock() while it does, and every change of mode or palette takes it too.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -43,9 +43,12 @@ bool desktop_session() {
 
 namespace {
 
-std::thread worker;
+// Never destroyed: a run that ends without close() (an exit from a signal handler) must not
+// trip over a joinable thread among the static destructors.
+std::thread& worker = *new std::thread;
 std::atomic<bool> running{false};
 std::atomic<int> shown_scale{0};
+std::atomic<bool> finished{true};   // the thread has left its loop
 std::mutex key_mutex;
 std::condition_variable key_ready;
 std::deque<int> keys;
@@ -109,6 +112,7 @@ void run() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     failed = true;
     running = false;
+    finished = true;
     return;
   }
   SDL_Window* win = nullptr;
@@ -209,6 +213,7 @@ void run() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   shown_scale = 0;
   running = false;
+  finished = true;
 }
 
 }  // namespace
@@ -218,12 +223,19 @@ void follow_mode() {
   if (running || failed || !desktop_session()) return;
   if (worker.joinable()) worker.join();
   running = true;
+  finished = false;
   worker = std::thread(run);
 }
 
 void close() {
   running = false;
-  if (worker.joinable()) worker.join();
+  // The thread finishes within a frame, unless it waits for the video lock held by an
+  // exit from a signal handler on this thread: then it is left to the end of the process.
+  for (int i = 0; i < 50 && !finished; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (worker.joinable()) {
+    if (finished) worker.join();
+    else worker.detach();
+  }
   std::lock_guard<std::mutex> hold(key_mutex);
   keys.clear();
 }
