@@ -29,6 +29,7 @@ CASES = [
     ("profile.tx", [], "", 0, "sorted 200 numbers; the counts are in tx.pro",
      {"tx.pro": " 19900 |            if s[j] > s[j + 1] then"}),
     ("trace.tx", [], "", 0, "27 reaches 1 after 111 steps", {"ctrace.out": "=== THE END ==="}),
+    ("library.tx", [], "@data/sample.txt", 0, "22 distinct words", {}),
     ("graphics.tx", ["0"], "", 0, "landscape drawn: sky colour 18, sun colour 14",
      {"shot.png": b"\x89PNG"}, {"TSLSCREENSHOT": "shot.png", "TSLWINDOW": "0"}),
 ]
@@ -37,6 +38,7 @@ CASES = [
 def main():
     tx, examples = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     env = dict(os.environ, TSLENCODING="utf-8")
+    env.setdefault("TSLDIR", os.path.dirname(examples))   # the tree's include/: the library
     env.pop("TSLINC", None)
     fails = []
     listed = {c[0] for c in CASES}

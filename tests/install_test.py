@@ -53,6 +53,15 @@ def main():
         for word in [b"TSLDIR", b"TSLINC", b"TSLENCODING", b"TSLSCREENSHOT", b"TX_LINEAR_MB"]:
             if word not in h.stdout:
                 fails.append("--help does not mention " + word.decode())
+        # The installed example of the standard library runs from elsewhere.
+        docs = os.path.join(moved, "share", "doc", "tarsel", "examples")
+        r = subprocess.run([os.path.join(moved, "bin", "tx"), os.path.join(docs, "library.tx")],
+                           cwd=elsewhere, env=dict(env, TSLENCODING="utf-8"),
+                           capture_output=True, timeout=60,
+                           input=open(os.path.join(docs, "data", "sample.txt"), "rb").read())
+        if r.returncode != 0 or b"22 distinct words\n" not in r.stdout:
+            fails.append("installed examples/library.tx: status %d, %r, %r"
+                         % (r.returncode, r.stdout, r.stderr))
         # The shipped standard library, when there is one, is reachable the same way.
         shipped = os.path.join(moved, "share", "tarsel", "include")
         for name in sorted(os.listdir(shipped)):
