@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the editor syntax files against the language: they are up to date with the table of
 reserved words and built-ins, and the TextMate grammar's own patterns (and the Vim syntax
-file, when vim is installed) colour every character of the examples and of a table of
+file, when vim is installed) colour every character of the examples, the standard library
+and a table of
 tricky lines as the scanner reads them.
 usage: editor_syntax_test.py ROOT"""
 import glob
@@ -238,7 +239,8 @@ def main():
     words = os.path.join(work, "words.tx")
     open(words, "w", encoding="utf-8").write("\n".join(sorted(cat)) + "\n" +
                                              "\n".join(TRICKY) + "\n")
-    files = sorted(f for f in glob.glob(os.path.join(ROOT, "examples", "**", "*"), recursive=True)
+    files = sorted(f for d in ("examples", "include")
+                   for f in glob.glob(os.path.join(ROOT, d, "**", "*"), recursive=True)
                    if f.endswith((".tx", ".txi")))
     files.append(words)
     texts = {f: open(f, encoding="utf-8").read().split("\n") for f in files}
