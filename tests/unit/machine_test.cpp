@@ -46,6 +46,8 @@ TEST_F(Machine, DispatcherRejectsCodes) {
     EXPECT_FATAL(machine_func(c.code, 0), c.message);
   }
   EXPECT_EQ(machine_func(D(53.9), 0), 1);
+  EXPECT_EQ(machine_func(54, 0), 1);
+  EXPECT_EQ(machine_func(55, 0), 0);
 }
 
 TEST_F(Machine, ServiceArgumentErrors) {
