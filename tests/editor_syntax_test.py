@@ -2,8 +2,7 @@
 """Checks the editor syntax files against the language: they are up to date with the table of
 reserved words and built-ins, and the TextMate grammar's own patterns (and the Vim syntax
 file, when vim is installed) colour every character of the examples, the standard library
-and a table of
-tricky lines as the scanner reads them.
+and a table of tricky lines as the scanner reads them.
 usage: editor_syntax_test.py ROOT"""
 import glob
 import json

@@ -22,8 +22,9 @@ def run(tx, source, timeout=60):
     try:
         with open(os.path.join(work, "t.tx"), "w", encoding="latin-1") as f:
             f.write(source)
+        # The outputs are compared as bytes: code page 866, whatever the locale.
         p = subprocess.run([tx, "t.tx"], cwd=work, capture_output=True, timeout=timeout,
-                           stdin=subprocess.DEVNULL)
+                           stdin=subprocess.DEVNULL, env=dict(os.environ, TSLENCODING="cp866"))
         report = None
         if os.path.exists(os.path.join(work, "tx.err")):
             with open(os.path.join(work, "tx.err"), encoding="latin-1") as f:
