@@ -405,7 +405,7 @@ void gen_for() {
 
 int32_t new_temp() {
   int32_t t = symtab[current_routine].temps;
-  while (t != 0 && symtab[t].scope != 0) t = symtab[t].next;
+  while (t != 0 && symtab[t].scope != TEMP_FREE) t = symtab[t].next;
   if (t == 0) {
     t = new_basic_entry();
     symtab[t].mode = M_TEMP;
@@ -416,7 +416,7 @@ int32_t new_temp() {
   SymEntry& e = symtab[t];
   e.obj = NOVALUE;
   e.usage = KIND_OBJECT;
-  e.scope = 1;
+  e.scope = TEMP_IN_USE;
   return t;
 }
 
@@ -475,11 +475,11 @@ bool known_sequence(int32_t s) {
 }
 
 void release_temp(int32_t s) {
-  if (is_temp(s)) sym(s).scope = 0;
+  if (is_temp(s)) sym(s).scope = TEMP_FREE;
 }
 
 void keep_temp(int32_t s) {
-  if (is_temp(s)) sym(s).scope = 1;
+  if (is_temp(s)) sym(s).scope = TEMP_IN_USE;
 }
 
 void mark_integer(int32_t s) {

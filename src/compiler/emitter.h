@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "lexer/tokens.h"
+
 // ---- Emitter state (one instance; one routine is compiled at a time) ----
 extern std::vector<int32_t> code;            // IL of the routine being compiled
 extern std::vector<int32_t> line_table;      // its line table (one entry per source line)
@@ -40,7 +42,7 @@ extern const std::array<uint8_t, 180> op_result_kind;
 constexpr int kLiteralLookupLimit = 20;
 
 // Request-only code: the length of the innermost subscripted sequence ('$').
-constexpr int32_t REQ_DOLLAR = -22;
+constexpr int32_t REQ_DOLLAR = tok::DOLLAR;
 
 // ---- Code words ----
 void gen_word(int32_t w);                     // append w to code

@@ -38,8 +38,8 @@ bool routine_record(const SymEntry& e) {
 // Symbol records; constants get the offset of their value in the literal bytes for now.
 uint32_t write_symbols(std::vector<uint8_t>& literals, std::vector<uint32_t>& literal_slots) {
   const int32_t n = int32_t(symtab.size()) - 1;
-  const uint32_t block = alloc(uint32_t(n + 1) * 52u);
-  std::memset(at(block), 0, size_t(n + 1) * 52u);
+  const uint32_t block = alloc(uint32_t(n + 1) * kSymRecSize);
+  std::memset(at(block), 0, size_t(n + 1) * kSymRecSize);
   store32(block, uint32_t(n));
 
   // Every name in one block; nameless entries share its first (empty) text.
@@ -52,7 +52,7 @@ uint32_t write_symbols(std::vector<uint8_t>& literals, std::vector<uint32_t>& li
 
   for (int32_t i = 1; i <= n; ++i) {
     const SymEntry& e = symtab[size_t(i)];
-    SymRec* r = at<SymRec>(block + 52u * uint32_t(i));
+    SymRec* r = at<SymRec>(block + kSymRecSize * uint32_t(i));
     if (e.mode == M_CONSTANT && e.obj != NOVALUE) {
       literal_slots.push_back(uint32_t(i));
       r->obj = object(literals.size());
@@ -134,7 +134,7 @@ ProgramImage write_program_image() {
   if (!literals.empty()) std::memcpy(at(img.literals), literals.data(), literals.size());
   // Constants now point at their encoded values.
   for (uint32_t i : slots) {
-    SymRec* r = at<SymRec>(img.symbols + 52u * i);
+    SymRec* r = at<SymRec>(img.symbols + kSymRecSize * i);
     r->obj = object(img.literals + uint32_t(r->obj));
   }
   int32_t count = 0;

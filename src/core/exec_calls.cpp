@@ -52,12 +52,12 @@ SymRec* find_visible_symbol(SymRec* routine, const char* name, int32_t file, int
     std::string ns = trim(std::string(name, colon)), nm = trim(std::string(colon + 1));
     for (int32_t i = 1; i <= limit; ++i) {
       SymRec* s = sym_at(i);
-      if (s->token != 523 || s->file_no != file || !named(s, ns.c_str())) continue;
+      if (s->token != TOK_NAMESPACE || s->file_no != file || !named(s, ns.c_str())) continue;
       if (!IS_ATOM(s->obj) || s->obj == NOVALUE) return nullptr;
       int32_t target = get_int(s->obj);
       for (int32_t j = 1; j <= limit; ++j) {
         SymRec* t = sym_at(j);
-        if (t->scope == 6 && t->file_no == target && named(t, nm.c_str())) return t;
+        if (t->scope == SC_GLOBAL && t->file_no == target && named(t, nm.c_str())) return t;
       }
       return nullptr;
     }
@@ -69,19 +69,19 @@ SymRec* find_visible_symbol(SymRec* routine, const char* name, int32_t file, int
       SymRec* p = at<SymRec>(s);
       if (is_routine(p)) break;
       if (p->mode != M_NORMAL) continue;
-      if (p->scope != 2 && p->scope != 3) break;
+      if (p->scope != SC_LOOP_VAR && p->scope != SC_PRIVATE) break;
       if (named(p, name)) return p;
     }
   }
   for (int32_t i = 1; i <= limit; ++i) {
     SymRec* s = sym_at(i);
     if (s->file_no != file) continue;
-    if ((s->scope == 5 || s->scope == 6 || (top && s->scope == 4)) && named(s, name)) return s;
+    if ((s->scope == SC_LOCAL || s->scope == SC_GLOBAL || (top && s->scope == SC_GLOOP_VAR)) && named(s, name)) return s;
   }
   SymRec* only = nullptr;
   for (int32_t i = 1; i <= limit; ++i) {
     SymRec* s = sym_at(i);
-    if (s->scope == 6 && named(s, name)) {
+    if (s->scope == SC_GLOBAL && named(s, name)) {
       if (only) return nullptr;
       only = s;
     }

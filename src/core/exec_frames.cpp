@@ -32,7 +32,7 @@ void build_frame_maps() {
     for (uint32_t s = r->next; s && found < privates; s = at<SymRec>(s)->next) {
       SymRec* p = at<SymRec>(s);
       if (is_routine(p)) break;
-      if (p->mode == M_NORMAL && (p->scope == 2 || p->scope == 3)) {
+      if (p->mode == M_NORMAL && (p->scope == SC_LOOP_VAR || p->scope == SC_PRIVATE)) {
         all_slots.push_back(at<object>(s));
         ++found;
       }

@@ -19,7 +19,7 @@ extern const FrameMap* frame_maps;
 inline const FrameMap& frame_map(const SymRec* r) { return frame_maps[sym_index(r)]; }
 // The same with the linear-memory base already in a register.
 inline const FrameMap& frame_map(const uint8_t* B, const SymRec* r) {
-  return frame_maps[(uint32_t(reinterpret_cast<const uint8_t*>(r) - B) - sym_block) / 52u];
+  return frame_maps[(uint32_t(reinterpret_cast<const uint8_t*>(r) - B) - sym_block) / kSymRecSize];
 }
 
 // Saved frames: word 0 owning task, word 1 next frame (offset), then the values. Frames of

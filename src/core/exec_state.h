@@ -55,12 +55,12 @@ inline int32_t call_depth() {
 inline SymRec* cs_top_routine() { return at<SymRec>(load32(exec_state.stack.top - 4)); }
 
 // ---- program image ----
-extern uint32_t sym_block;      // offset of record 0 (record i at sym_block + 52 * i)
+extern uint32_t sym_block;      // offset of record 0 (record i at sym_block + kSymRecSize * i)
 extern int32_t sym_count;       // n, the number of symbol records
 extern SymRec* toplevel_routine;
 
-inline SymRec* sym_at(int32_t i) { return at<SymRec>(sym_block + 52u * uint32_t(i)); }
-inline int32_t sym_index(const SymRec* s) { return int32_t((off_of(s) - sym_block) / 52u); }
+inline SymRec* sym_at(int32_t i) { return at<SymRec>(sym_block + kSymRecSize * uint32_t(i)); }
+inline int32_t sym_index(const SymRec* s) { return int32_t((off_of(s) - sym_block) / kSymRecSize); }
 
 // Line block entry, indexed by the operand of STARTLINE.
 struct LineEntry {

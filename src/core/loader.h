@@ -4,9 +4,7 @@
 #include <cstdint>
 
 #include "core/opcodes.h"
-
-// Size of one symbol record; record S of the symbol block starts at symbols + 52 * S.
-constexpr uint32_t kSymRecSize = 52;
+#include "core/record_codes.h"
 
 // Converts the code block at `code_block` (word 0 = n, words 1..n = IL) whose symbols are the
 // records of the block at `symbols`:
@@ -14,7 +12,7 @@ constexpr uint32_t kSymRecSize = 52;
 //   J operand       -> address of word J of this block
 //   N operand       -> unchanged
 // PROC takes its argument count from the callee record's num_args and has a target word
-// unless the callee's token is 27 (procedure); RIGHT_BRACE_N and CONCAT_N take their count
+// unless the callee's token is TOK_PROC; RIGHT_BRACE_N and CONCAT_N take their count
 // from their first operand. The records' num_args and token must be those of the front end
 // (conversion does not change them), so blocks may be loaded in any order.
 // An opcode outside 1..179, or an instruction that runs past the end of the block, is fatal

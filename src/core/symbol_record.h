@@ -1,16 +1,10 @@
-// The execution core's symbol record (52 bytes), laid out by the front end at hand-off and
-// converted in place. Its first word is the variable's value.
+// The execution core's symbol record (kSymRecSize bytes), laid out by the front end at
+// hand-off and converted in place. Its first word is the variable's value.
 #pragma once
 #include <cstdint>
 
 #include "core/object.h"
-
-// Symbol modes.
-constexpr uint8_t M_NORMAL = 1, M_CONSTANT = 2, M_TEMP = 3;
-
-// Routine tokens (a routine record has mode 1 and one of these tokens), and the token of a
-// variable's record.
-constexpr int32_t TOK_PROC = 27, TOK_FUNC = 501, TOK_TYPE = 504, TOK_VARIABLE = -100;
+#include "core/record_codes.h"
 
 struct SymRec {
   object obj;              // value (NOVALUE until assigned)
@@ -30,7 +24,7 @@ struct SymRec {
   uint32_t saved_frames;   // routines: list of saved private frames
   int32_t stack_space;
 };
-static_assert(sizeof(SymRec) == 52, "symbol records are 52 bytes");
+static_assert(sizeof(SymRec) == kSymRecSize, "the record layout is shared with the front end");
 
 inline bool is_routine(const SymRec* s) {
   return s->mode == M_NORMAL &&

@@ -7,18 +7,7 @@
 #include <vector>
 
 #include "core/object.h"
-#include "core/symbol_record.h"   // M_NORMAL, M_CONSTANT, M_TEMP
-
-// Scope codes of named symbols. For a temporary, `scope` is its in-use flag (1 / 0).
-constexpr int32_t SC_LOOP_VAR = 2;          // for-loop variable inside a routine
-constexpr int32_t SC_PRIVATE = 3;           // private variable or parameter
-constexpr int32_t SC_GLOOP_VAR = 4;         // for-loop variable at top level
-constexpr int32_t SC_LOCAL = 5;             // visible in its own file only
-constexpr int32_t SC_GLOBAL = 6;            // visible in every file
-constexpr int32_t SC_PREDEF = 7;            // built-in routine or type
-constexpr int32_t SC_KEYWORD = 8;
-constexpr int32_t SC_UNDEFINED = 9;         // used but not declared
-constexpr int32_t SC_MULTIPLY_DEFINED = 10; // global in several other files, no namespace
+#include "core/record_codes.h"   // modes, scopes, temporaries' in-use flags
 
 // Usage bits of named variables and constants.
 constexpr int32_t U_READ = 1, U_WRITTEN = 2;

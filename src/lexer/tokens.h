@@ -1,7 +1,11 @@
 // Token codes of the scanner. Codes that coincide with IL opcode numbers carry the opcode's
-// number (operators carry the opcode of their operation).
+// number (operators carry the opcode of their operation): the expression parser hands
+// operator tokens to the emitter as opcodes, and the checks below keep the two lists in step.
 #pragma once
 #include <cstdint>
+
+#include "core/opcodes.h"
+#include "core/record_codes.h"
 
 namespace tok {
 enum Token : int32_t {
@@ -13,8 +17,8 @@ enum Token : int32_t {
   BANG = -1, ILLEGAL_CHAR = -20, END_OF_FILE = -21, DOLLAR = -22, COLON = -23,
   LEFT_BRACE = -24, RIGHT_BRACE = -25, LEFT_PAREN = -26, RIGHT_PAREN = -27,
   LEFT_SQUARE = -28, RIGHT_SQUARE = -29, COMMA = -30, QUESTION_MARK = -31,
-  ATOM = 502, STRING = 503, VARIABLE = -100, FUNC = 501, PROC = 27, TYPE = 504,
-  NAMESPACE = 523, QUALIFIED_VARIABLE = 515, QUALIFIED_FUNC = 524, QUALIFIED_PROC = 525,
+  ATOM = 502, STRING = 503, VARIABLE = TOK_VARIABLE, FUNC = TOK_FUNC, PROC = TOK_PROC,
+  TYPE = TOK_TYPE, NAMESPACE = TOK_NAMESPACE, QUALIFIED_VARIABLE = 515, QUALIFIED_FUNC = 524, QUALIFIED_PROC = 525,
   QUALIFIED_TYPE = 526,
   // keywords
   IF = 20, FOR = 21, ELSE = 23, WHILE = 47, EXIT = 61,
@@ -22,6 +26,20 @@ enum Token : int32_t {
   GLOBAL = 411, RETURN = 412, ELSIF = 413, TYPE_DECL = 415, CONSTANT = 416, INCLUDE = 417,
   WITH = 419, WITHOUT = 420,
 };
+
+// Operator tokens passed as opcodes, and keywords that share their opcode's number.
+constexpr bool same_as_opcode(Token t, op::Opcode o) { return int32_t(t) == int32_t(o); }
+static_assert(same_as_opcode(LESS, op::LESS) && same_as_opcode(GREATEREQ, op::GREATEREQ) &&
+              same_as_opcode(EQUALS, op::EQUALS) && same_as_opcode(NOTEQ, op::NOTEQ) &&
+              same_as_opcode(LESSEQ, op::LESSEQ) && same_as_opcode(GREATER, op::GREATER));
+static_assert(same_as_opcode(NOT, op::NOT) && same_as_opcode(AND, op::AND) &&
+              same_as_opcode(OR, op::OR) && same_as_opcode(XOR, op::XOR));
+static_assert(same_as_opcode(MINUS, op::MINUS) && same_as_opcode(PLUS, op::PLUS) &&
+              same_as_opcode(MULTIPLY, op::MULTIPLY) && same_as_opcode(DIVIDE, op::DIVIDE) &&
+              same_as_opcode(CONCAT, op::CONCAT));
+static_assert(same_as_opcode(IF, op::IF) && same_as_opcode(FOR, op::FOR) &&
+              same_as_opcode(ELSE, op::ELSE) && same_as_opcode(WHILE, op::WHILE) &&
+              same_as_opcode(EXIT, op::EXIT) && same_as_opcode(PROC, op::PROC));
 }  // namespace tok
 
 // Character classes of the scanner (negative) — operator characters map to their token.

@@ -22,7 +22,6 @@ ReportTasks report_tasks;
 namespace {
 
 constexpr int kShownFrames = 100;
-constexpr uint8_t S_ROUTINE_LOOP = 2, S_PRIVATE = 3, S_TOP_LOOP = 4, S_LOCAL = 5, S_GLOBAL = 6;
 
 FILE* err = nullptr;
 bool echo = false;
@@ -61,7 +60,7 @@ void dump_variable(const SymRec* v) {
 void dump_privates(const SymRec* r) {
   for (uint32_t p = r->next; p; p = at<SymRec>(p)->next) {
     const SymRec* v = at<SymRec>(p);
-    if (v->scope != S_PRIVATE && v->scope != S_ROUTINE_LOOP) break;
+    if (v->scope != SC_PRIVATE && v->scope != SC_LOOP_VAR) break;
     dump_variable(v);
   }
 }
@@ -72,7 +71,7 @@ void dump_globals() {
   for (int32_t i = 1; i <= sym_count; i++) {
     const SymRec* v = sym_at(i);
     if (v->mode != M_NORMAL || v->token != TOK_VARIABLE) continue;
-    if (v->scope != S_GLOBAL && v->scope != S_LOCAL && v->scope != S_TOP_LOOP) continue;
+    if (v->scope != SC_GLOBAL && v->scope != SC_LOCAL && v->scope != SC_GLOOP_VAR) continue;
     if (v->file_no != file) {
       file = v->file_no;
       std::fprintf(err, "\n %s:\n", file_name_of(file));

@@ -42,7 +42,7 @@ void routine(int i, const char* name, int32_t token, int32_t firstline,
              std::vector<int32_t> lines) {
   SymRec* r = sym_at(i);
   r->mode = M_NORMAL;
-  r->scope = 6;
+  r->scope = SC_GLOBAL;
   r->token = token;
   r->name = text(name);
   r->file_no = 1;
@@ -69,8 +69,8 @@ void variable(int i, const char* name, uint8_t scope, int file, object value) {
 void build_image() {
   alloc_init();
   file_table_init();
-  sym_block = alloc(52 * (NSYM + 1));
-  std::memset(at(sym_block), 0, 52 * (NSYM + 1));
+  sym_block = alloc(kSymRecSize * (NSYM + 1));
+  std::memset(at(sym_block), 0, kSymRecSize * (NSYM + 1));
   sym_count = NSYM;
   std::vector<int32_t> top(20, -1);
   top[19] = 0;
@@ -87,7 +87,7 @@ void build_image() {
   variable(CONST, "limit", 6, 1, 99);
   sym_at(CONST)->mode = M_CONSTANT;
   variable(V, "v", 3, 1, Range(1000, 30));
-  for (int i = 1; i < NSYM; i++) sym_at(i)->next = sym_block + 52u * uint32_t(i + 1);
+  for (int i = 1; i < NSYM; i++) sym_at(i)->next = sym_block + kSymRecSize * uint32_t(i + 1);
   toplevel_routine = sym_at(TOP);
 
   line_count = 30;

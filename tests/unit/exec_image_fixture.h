@@ -38,7 +38,7 @@ struct Code {
 struct Image {
   struct Rec {
     std::vector<uint8_t> lit;     // encoded literal for constants (empty: obj 0)
-    uint8_t mode = M_NORMAL, scope = 6, file = 1;
+    uint8_t mode = M_NORMAL, scope = SC_GLOBAL, file = 1;
     std::string name;
     int32_t token = -100;
     bool routine = false;
@@ -57,7 +57,7 @@ struct Image {
     recs.push_back(std::move(r));
     return int32_t(recs.size()) - 1;
   }
-  int32_t routine(const std::string& name, int32_t token, int32_t num_args = 0, int32_t scope = 6) {
+  int32_t routine(const std::string& name, int32_t token, int32_t num_args = 0, int32_t scope = SC_GLOBAL) {
     Rec r;
     r.name = name;
     r.token = token;
@@ -68,13 +68,13 @@ struct Image {
   }
   int32_t toplevel() { return routine("_toplevel_", TOK_PROC, 0, 6); }
   // A variable: scope 6 global, 5 local, 3 private/parameter, 2 and 4 loop variables.
-  int32_t var(const std::string& name, int32_t scope = 6, int32_t owner = 0) {
+  int32_t var(const std::string& name, int32_t scope = SC_GLOBAL, int32_t owner = 0) {
     Rec r;
     r.name = name;
     r.scope = uint8_t(scope);
     r.owner = owner;
     int32_t i = add(std::move(r));
-    if (owner && (scope == 2 || scope == 3)) ++recs[size_t(owner)].stack_space;
+    if (owner && (scope == SC_LOOP_VAR || scope == SC_PRIVATE)) ++recs[size_t(owner)].stack_space;
     return i;
   }
   int32_t temp(int32_t owner) {
@@ -127,8 +127,8 @@ struct Image {
   void load() {
     alloc_init();
     const uint32_t n = uint32_t(recs.size()) - 1;
-    uint32_t syms = alloc(52 * (n + 1));
-    std::memset(at(syms), 0, 52 * (n + 1));
+    uint32_t syms = alloc(kSymRecSize * (n + 1));
+    std::memset(at(syms), 0, kSymRecSize * (n + 1));
     store32(syms, n);
     std::vector<uint8_t> litbytes;
     std::vector<uint32_t> lit_off(n + 1, 0);
@@ -143,7 +143,7 @@ struct Image {
     uint32_t prev = 0;
     std::vector<uint32_t> last_temp(n + 1, 0);
     for (uint32_t i = 1; i <= n; ++i) {
-      SymRec* s = at<SymRec>(syms + 52 * i);
+      SymRec* s = at<SymRec>(syms + kSymRecSize * i);
       const Rec& r = recs[i];
       s->mode = r.mode;
       s->scope = r.scope;
@@ -153,12 +153,12 @@ struct Image {
       if (!r.lit.empty()) s->obj = object(lits + lit_off[i]);
       if (r.mode == M_TEMP) {
         uint32_t o = uint32_t(r.owner);
-        if (last_temp[o]) at<SymRec>(syms + 52 * last_temp[o])->next = i;
-        else at<SymRec>(syms + 52 * o)->temps = i;
+        if (last_temp[o]) at<SymRec>(syms + kSymRecSize * last_temp[o])->next = i;
+        else at<SymRec>(syms + kSymRecSize * o)->temps = i;
         last_temp[o] = i;
         continue;
       }
-      if (prev) at<SymRec>(syms + 52 * prev)->next = i;
+      if (prev) at<SymRec>(syms + kSymRecSize * prev)->next = i;
       prev = i;
       if (r.routine) {
         uint32_t len = uint32_t(r.code.w.size());
@@ -200,7 +200,7 @@ struct Image {
     take_over_image(syms, lb, sb, lits);
   }
 
-  SymRec* rec(int32_t i) const { return at<SymRec>(symbols + 52 * uint32_t(i)); }
+  SymRec* rec(int32_t i) const { return at<SymRec>(symbols + kSymRecSize * uint32_t(i)); }
   object value(int32_t i) const { return rec(i)->obj; }
   // Runs from the top-level code start; the code must end in CALL_BACK_RETURN.
   void run() { execute(toplevel_routine->code); }

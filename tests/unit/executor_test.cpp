@@ -258,7 +258,7 @@ struct LoopImage {
     int32_t a = lit(img, ini), b = lit(img, lim), c = lit(img, inc), zero = img.lit_int(0);
     count = img.var("count");
     total = img.var("total");
-    v = img.var("v", 4);
+    v = img.var("v", SC_GLOOP_VAR);
     Code& code = img.recs[size_t(T)].code;
     code.op({op::ASSIGN, zero, count, op::ASSIGN, zero, total, for_op, c, b, a, T, v});
     int32_t exit_hole = code.hole();
@@ -315,7 +315,7 @@ TEST(ExecLoops, NonAtomOperandsAreFatal) {
   for (const Case& c : cases) {
     Image img;
     int32_t T = img.toplevel();
-    int32_t one = img.lit_int(1), s = img.lit_string("x"), v = img.var("v", 4);
+    int32_t one = img.lit_int(1), s = img.lit_string("x"), v = img.var("v", SC_GLOOP_VAR);
     int32_t ini = c.which == 0 ? s : one, lim = c.which == 1 ? s : one, inc = c.which == 2 ? s : one;
     Code& code = img.recs[size_t(T)].code;
     code.op({op::FOR, inc, lim, ini, T, v});
@@ -336,7 +336,7 @@ TEST(ExecLoops, LoopOfARoutineWithAnotherActivationUsesTheGeneralEnd) {
   int32_t count = img.var("count"), zero = img.lit_int(0), one = img.lit_int(1);
   int32_t two = img.lit_int(2), half = img.lit_double(2.5);
   int32_t p = img.routine("p", TOK_PROC, 2);
-  int32_t x = img.var("x", 3, p), depth = img.var("depth", 3, p), i = img.var("i", 2, p);
+  int32_t x = img.var("x", SC_PRIVATE, p), depth = img.var("depth", SC_PRIVATE, p), i = img.var("i", SC_LOOP_VAR, p);
   Code& pc = img.recs[size_t(p)].code;
   pc.op({op::FOR, one, x, one, p, i});
   int32_t exit_hole = pc.hole();
@@ -367,7 +367,7 @@ struct SumImage {
   explicit SumImage(int32_t depth) {
     T = img.toplevel();
     sum = img.routine("sum", TOK_FUNC, 1);
-    n = img.var("n", 3, sum);
+    n = img.var("n", SC_PRIVATE, sum);
     int32_t t1 = img.temp(sum), t2 = img.temp(sum);
     int32_t zero = img.lit_int(0), one = img.lit_int(1);
     arg = img.lit_int(depth);
@@ -402,7 +402,7 @@ TEST(ExecCalls, ProcedureArgumentsAndGlobalEffects) {
   int32_t T = img.toplevel();
   int32_t g = img.var("g"), three = img.lit_int(3), four = img.lit_int(4), zero = img.lit_int(0);
   int32_t add = img.routine("add", TOK_PROC, 2);
-  int32_t a = img.var("a", 3, add), b = img.var("b", 3, add), t = img.temp(add);
+  int32_t a = img.var("a", SC_PRIVATE, add), b = img.var("b", SC_PRIVATE, add), t = img.temp(add);
   img.recs[size_t(add)].code.op({op::MULTIPLY, a, b, t, op::PLUS, t, g, g, op::RETURNP, add});
   img.recs[size_t(T)].code.op({op::ASSIGN, zero, g, op::PROC, add, three, four, op::PROC, add, four,
                                four, op::CALL_BACK_RETURN});
@@ -431,7 +431,7 @@ struct IdImage {
   IdImage() {
     T = img.toplevel();
     f = img.routine("twice", TOK_FUNC, 1);
-    int32_t x = img.var("x", 3, f), t = img.temp(f);
+    int32_t x = img.var("x", SC_PRIVATE, f), t = img.temp(f);
     img.recs[size_t(f)].code.op({op::PLUS, x, x, t, op::RETURNF, f, t});
     p = img.routine("noop", TOK_PROC, 0);
     img.recs[size_t(p)].code.op({op::RETURNP, p});
@@ -550,7 +550,7 @@ TEST(ExecChecks, UserTypeResultsDecideTheCheck) {
     Image img;
     int32_t T = img.toplevel();
     int32_t ty = img.routine("t", TOK_TYPE, 1);
-    int32_t v = img.var("v", 3, ty);
+    int32_t v = img.var("v", SC_PRIVATE, ty);
     img.recs[size_t(ty)].code.op({op::RETURNF, ty, v});
     int32_t vals[4] = {img.lit_int(1), img.lit_int(0), img.lit_bytes({254, 1, 3}), img.lit_double(0.5)};
     int32_t x = img.var("x"), r = img.temp(T);
@@ -636,7 +636,7 @@ TEST(ExecFrames, RestorePrivatesSwapsActivationsBetweenTasks) {
   Image img;
   int32_t T = img.toplevel();
   int32_t p = img.routine("p", TOK_PROC, 1);
-  int32_t a = img.var("a", 3, p), t = img.temp(p);
+  int32_t a = img.var("a", SC_PRIVATE, p), t = img.temp(p);
   img.recs[size_t(p)].code.op({op::RETURNP, p});
   img.recs[size_t(T)].code.op({op::CALL_BACK_RETURN});
   img.load();

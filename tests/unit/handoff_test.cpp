@@ -64,11 +64,11 @@ TEST(Handoff, RecordsAreConvertedInPlace) {
   int32_t k = img.lit_int(1000);
   Image::Rec zero_const;
   zero_const.mode = M_CONSTANT;
-  zero_const.scope = 6;
+  zero_const.scope = SC_GLOBAL;
   zero_const.name = "ZERO";
   int32_t z = img.add(zero_const);
   int32_t f = img.routine("f", TOK_FUNC, 1);
-  int32_t a = img.var("a", 3, f), t = img.temp(f), t2 = img.temp(f);
+  int32_t a = img.var("a", SC_PRIVATE, f), t = img.temp(f), t2 = img.temp(f);
   img.recs[size_t(f)].code.op({op::ASSIGN, a, t, op::RETURNF, f, t});
   img.recs[size_t(T)].code.op({op::PROC, f, k, g, op::CALL_BACK_RETURN});
   img.load();
@@ -109,10 +109,10 @@ TEST(Handoff, PrivatesAfterLiteralsStillBelongToTheFrame) {
   Image img;
   int32_t T = img.toplevel();
   int32_t p = img.routine("p", TOK_PROC, 1);
-  int32_t x = img.var("x", 3, p);
+  int32_t x = img.var("x", SC_PRIVATE, p);
   img.lit_int(3);
-  int32_t i = img.var("i", 2, p);
-  int32_t later = img.var("later", 6);
+  int32_t i = img.var("i", SC_LOOP_VAR, p);
+  int32_t later = img.var("later", SC_GLOBAL);
   img.recs[size_t(p)].code.op({op::RETURNP, p});
   img.recs[size_t(T)].code.op({op::CALL_BACK_RETURN});
   img.load();

@@ -80,7 +80,7 @@ TEST(LiteralEncoding, SequencesNestAndLongOnesUseFourByteCounts) {
 
 namespace {
 
-const SymRec* rec(const ProgramImage& img, int32_t i) { return at<SymRec>(img.symbols + 52u * uint32_t(i)); }
+const SymRec* rec(const ProgramImage& img, int32_t i) { return at<SymRec>(img.symbols + kSymRecSize * uint32_t(i)); }
 
 int32_t word(uint32_t block, int32_t i) { return int32_t(load32(block + 4u * uint32_t(i))); }
 

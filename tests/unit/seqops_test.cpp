@@ -6,6 +6,7 @@
 
 #include "core/arith.h"
 #include "core/opcodes.h"
+#include "core/record_codes.h"
 #include "core/slices.h"
 #include "core/subscripts.h"
 #include "value_fixture.h"
@@ -95,11 +96,11 @@ TEST_F(SeqOps, Concatenation) {
   object vals[] = {T("ab"), 0, S({}), S({S({1})})};
   EXPECT_EQ(show(concat_values(4, vals)), "{97,98,0,{1}}");
   // CONCAT_N operand words: x_n first; each names a record whose first word is the value.
-  uint32_t recs = alloc(3 * 52);
+  uint32_t recs = alloc(3 * kSymRecSize);
   *at<object>(recs) = 3;
-  *at<object>(recs + 52) = S({2});
-  *at<object>(recs + 104) = 1;
-  uint32_t words[] = {recs, recs + 52, recs + 104};
+  *at<object>(recs + kSymRecSize) = S({2});
+  *at<object>(recs + 2 * kSymRecSize) = 1;
+  uint32_t words[] = {recs, recs + kSymRecSize, recs + 2 * kSymRecSize};
   EXPECT_EQ(show(concat_n(3, words)), "{1,2,3}");
 }
 

@@ -162,10 +162,10 @@ TEST_F(VocabTest, TemporariesAreReused) {
   EXPECT_NE(t1, t2);
   EXPECT_EQ(temp_count, 2);
   EXPECT_EQ(symtab[t1].mode, M_TEMP);
-  EXPECT_EQ(symtab[t1].scope, 1);
+  EXPECT_EQ(symtab[t1].scope, TEMP_IN_USE);
   EXPECT_EQ(symtab[toplevel_sym].temps, t2);   // newest at the head of the routine's list
   EXPECT_EQ(symtab[t2].next, t1);
-  symtab[t1].scope = 0;                        // released by the emitter
+  symtab[t1].scope = TEMP_FREE;                // released by the emitter
   symtab[t1].usage = KIND_INTEGER;
   symtab[t1].obj = 7;
   EXPECT_EQ(new_temp(), t1);
