@@ -11,7 +11,7 @@ import tempfile
 
 
 def run(tx, cwd, program, env):
-    with open(os.path.join(cwd, "prog.tx"), "w") as f:
+    with open(os.path.join(cwd, "prog.tx"), "w", encoding="utf-8") as f:
         f.write(program)
     return subprocess.run([tx, "prog.tx"], cwd=cwd, env=env, capture_output=True, timeout=60)
 
@@ -69,6 +69,13 @@ def main():
                 r = run(os.path.join(moved, "bin", "tx"), elsewhere, "include %s\n" % name, env)
                 if r.returncode != 0:
                     fails.append("including %s: status %d, %r" % (name, r.returncode, r.stderr))
+        # and works: routines of several of its files, by their English and Russian names
+        program = ('include sort.txi\ninclude text.txi\ninclude get.txi\n'
+                   '? sort({3, 1, 2})\nputs(1, прописные("abc") & "\\n")\nprint(1, value("{1, 2}"))\n')
+        r = run(os.path.join(moved, "bin", "tx"), elsewhere, program, env)
+        if r.returncode != 0 or r.stdout != b"{1,2,3}\nABC\n{0,{1,2},6}":
+            fails.append("standard library: status %d, stdout %r, stderr %r" %
+                         (r.returncode, r.stdout, r.stderr))
     finally:
         shutil.rmtree(top, ignore_errors=True)
     for f in fails:
