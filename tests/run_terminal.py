@@ -392,6 +392,20 @@ def russian_names(tx, work):
         p.close()
 
 
+def other_programs(tx, work):
+    p = Pane(tx, 80, 25, "system.tx", work)
+    try:
+        p.wait("after")
+        check(p.rows()[:3] == ["before", "from the shell", "after"], "mode 2", p)
+        p.keys("Enter")
+        status, same_modes = p.finished()
+        check(status == 0 and same_modes, "status %d, modes kept %s" % (status, same_modes), p)
+        check(p.rows()[0] == "on a clear screen" and "cleared away" not in p.screen(),
+              "mode 0 clears the screen", p)
+    finally:
+        p.close()
+
+
 def interrupted_while_tracing(tx, work):
     """Control-C at the display's key wait ends the run with status 1 and the screen back."""
     p = Pane(tx, 80, 25, "traced.tx", work)
@@ -440,7 +454,7 @@ def trace_in_graphics(tx, work):
 
 CASES = [trace_80x25, trace_100x40, colours, warnings_in_a_pipeline, resize_while_tracing,
          terminated_while_tracing, interrupted_while_tracing, suspended_and_resumed,
-         terminal_mouse, russian_names, trace_in_graphics]
+         terminal_mouse, russian_names, trace_in_graphics, other_programs]
 
 
 def main():

@@ -220,6 +220,15 @@ void use_second_screen(bool on) {
   view::switch_screen(on);
 }
 
+void take_cursor_from_terminal() {
+  init();
+  int row, col;
+  if (term::screen_fd() < 0 || !term::query_cursor(row, col)) return;
+  v.cursor_row = row < 1 ? 1 : row > v.rows ? v.rows : row;
+  v.cursor_col = col < 1 ? 1 : col > v.cols ? v.cols : col;
+  view::attach(mem(), v.rows, v.cols);
+}
+
 void touched() {
   if (!ready) return;
   if (std::chrono::steady_clock::now() - last_paint > std::chrono::milliseconds(16)) {

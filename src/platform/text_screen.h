@@ -71,6 +71,10 @@ void use_second_screen(bool on);
 // the last repaint is older than a frame.
 void touched();
 
+// Another program wrote to the terminal: the cursor is taken from where it left it, and what
+// the terminal shows is no longer known (changed cells are sent in full).
+void take_cursor_from_terminal();
+
 // Shows everything written so far on the terminal.
 void flush();
 

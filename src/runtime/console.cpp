@@ -100,6 +100,18 @@ int console_column() {
   return start_col + count;
 }
 
+void console_after_other_program(int mode) {
+  console_flush();
+  if (mode == 2) {
+    screen::take_cursor_from_terminal();
+  } else {
+    screen::clear();
+    console_set_wrap(wrap_on);
+  }
+  console_set_column(screen::video().cursor_col);
+  screen::flush();
+}
+
 void console_set_color(int color) {
   start();
   if (count > 0) hand_over(start_col + count);

@@ -26,6 +26,10 @@ int console_column();
 // Writes in a colour: flushes what is buffered, then switches the screen's text colour.
 void console_set_color(int color);
 
+// Another program has used the terminal (system, system_exec): mode 2 keeps its screen, the
+// cursor being where it left it; any other mode starts a clear screen, line wrap as it was.
+void console_after_other_program(int mode);
+
 // The text-screen codes of machine_proc/machine_func: 6 cursor shape, 7 line wrap,
 // 8 scroll {amount, top, bottom}, 9 text colour, 10 background colour (0..15, others
 // ignored), 12 text rows (the rows in effect), 13 video configuration {colour display, mode,

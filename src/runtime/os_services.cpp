@@ -21,6 +21,7 @@
 #include "core/exec_state.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
+#include "runtime/console.h"
 #include "runtime/clock.h"
 #include "runtime/fatal.h"
 #include "runtime/file_table.h"
@@ -106,12 +107,12 @@ std::vector<std::string> split_words(const std::string& cmd) {
 
 // What the screen needs after another program ran, by mode.
 void after_program(int32_t mode) {
-  if (mode == 2) return;
   if (mode == 1) {
     if (stdout_is_console) std::fputc('\a', stdout);
     std::fflush(stdout);
     read_key(true);
   }
+  console_after_other_program(mode);
 }
 
 void check_command(object command, object mode, const char* name) {
