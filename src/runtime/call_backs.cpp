@@ -32,11 +32,6 @@ struct CallBack {
 };
 std::vector<std::unique_ptr<CallBack>> call_backs;
 
-object arg(object seq, int i) {
-  if (!IS_SEQ(seq) || i > SEQ_PTR(seq)->length) return 0;
-  return elems(SEQ_PTR(seq))[i];
-}
-
 // The fragment the routine returns to: word 0 the result record RETURNF fills, word 1
 // CALL_BACK_RETURN (the return address).
 uint32_t fragment = 0;
@@ -89,7 +84,7 @@ void enter(ffi_cif*, void* ret, void** args, void* user) {
 object machine_call_back(object x) {
   // A routine id, or {'+', routine id} (the host has one calling convention).
   // Anything else answers as before call-backs existed.
-  object id_value = IS_SEQ(x) && SEQ_PTR(x)->length == 2 ? arg(x, 2) : x;
+  object id_value = IS_SEQ(x) && SEQ_PTR(x)->length == 2 ? service_arg(x, 2) : x;
   if (IS_SEQ(id_value)) machine_unsupported("call_back()");
   int32_t id = get_int(id_value);
   if (id < 0 || size_t(id) >= routine_registry.size()) machine_unsupported("call_back()");

@@ -26,7 +26,9 @@ int last_signal();
 template <class F>
 void run(const char* what, F&& fn) {
   Frame frame;
-  if (sigsetjmp(frame.jump, 1)) {
+  // The handler runs with SA_NODEFER, so the signal mask needs no restoring (no system call
+  // on the way in).
+  if (sigsetjmp(frame.jump, 0)) {
     pop(&frame);
     report(what);
   }

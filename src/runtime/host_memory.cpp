@@ -16,11 +16,6 @@ namespace {
 // Handles are 1, 2, ...: the index of the library in this table plus one.
 std::vector<void*> libraries;
 
-object arg(object seq, int i) {
-  if (!IS_SEQ(seq) || i > SEQ_PTR(seq)->length) return 0;
-  return elems(SEQ_PTR(seq))[i];
-}
-
 }  // namespace
 
 object machine_open_library(object name) {
@@ -46,8 +41,8 @@ bool libraries_open() { return !libraries.empty(); }
 
 object machine_library_variable(object args) {
   // Anything but {handle, name} answers as before libraries existed.
-  void* lib = library_of(arg(args, 1));
-  object name = arg(args, 2);
+  void* lib = library_of(service_arg(args, 1));
+  object name = service_arg(args, 2);
   if (!lib || !IS_SEQ(name)) machine_unsupported("define_c_var()");
   void* p = dlsym(lib, seq_to_bytes(name).c_str());
   return p ? address_value(program_address(p)) : -1;

@@ -15,11 +15,6 @@
 
 namespace {
 
-object arg(object seq, int i) {
-  if (!IS_SEQ(seq) || i > SEQ_PTR(seq)->length) return 0;
-  return elems(SEQ_PTR(seq))[i];
-}
-
 object unsigned_value(uint32_t v) { return int_or_atom(double(v)); }
 
 // ---- conventional memory ----
@@ -98,9 +93,9 @@ object machine_free_low(object addr) {
 }
 
 object machine_real_interrupt(object args) {
-  int n = get_int(arg(args, 1));
-  object regs = arg(args, 2);
-  auto reg = [&](int i) { return get_address("dos_interrupt", arg(regs, i)); };
+  int n = get_int(service_arg(args, 1));
+  object regs = service_arg(args, 2);
+  auto reg = [&](int i) { return get_address("dos_interrupt", service_arg(regs, i)); };
   RealRegs r{reg(1), reg(2), reg(3), reg(4), reg(5), reg(6), reg(7),
              uint16_t(reg(8)), uint16_t(reg(9)), uint16_t(reg(10))};
   console_flush();
@@ -121,18 +116,18 @@ object machine_get_vector(object n) {
 }
 
 object machine_set_vector(object args) {
-  Vector& v = vector(arg(args, 1));
-  object sel_off = arg(args, 2);
-  uint32_t selector = uint32_t(get_int(arg(sel_off, 1)));
-  uint32_t offset = get_address("set_vector", arg(sel_off, 2));
+  Vector& v = vector(service_arg(args, 1));
+  object sel_off = service_arg(args, 2);
+  uint32_t selector = uint32_t(get_int(service_arg(sel_off, 1)));
+  uint32_t offset = get_address("set_vector", service_arg(sel_off, 2));
   v = {selector, offset};
   return 1;
 }
 
 // Nothing of the program is ever paged out under this host's view of it: locking succeeds.
 object machine_lock_memory(object args) {
-  get_address("lock_memory", arg(args, 1));
-  get_address("lock_memory", arg(args, 2));
+  get_address("lock_memory", service_arg(args, 1));
+  get_address("lock_memory", service_arg(args, 2));
   return 1;
 }
 

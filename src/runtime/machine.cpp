@@ -22,12 +22,6 @@
 
 namespace {
 
-// Element i of an argument sequence (0 when missing).
-object arg(object seq, int i) {
-  if (!IS_SEQ(seq) || i > SEQ_PTR(seq)->length) return 0;
-  return elems(SEQ_PTR(seq))[i];
-}
-
 // A program address range must lie inside the linear memory.
 void check_range(uint32_t addr, uint64_t n) {
   if (!lm::in_range(addr, n)) run_fatal("memory at #%x is not available", addr);
@@ -65,7 +59,7 @@ object bytes_to_atom(object x, int size) {
   if (IS_ATOM(x) || SEQ_PTR(x)->length != size) run_fatal("sequence has wrong length");
   unsigned char b[8];
   for (int i = 0; i < size; ++i) {
-    object e = arg(x, i + 1);
+    object e = service_arg(x, i + 1);
     if (IS_SEQ(e)) run_fatal("sequence found inside character string");
     b[i] = uint8_t(get_int(e));
   }
@@ -104,12 +98,12 @@ object machine_free(object a) {
 }
 
 object machine_mem_copy(object x) {
-  svc_mem_copy(arg(x, 1), arg(x, 2), arg(x, 3));
+  svc_mem_copy(service_arg(x, 1), service_arg(x, 2), service_arg(x, 3));
   return 1;
 }
 
 object machine_mem_set(object x) {
-  svc_mem_set(arg(x, 1), arg(x, 2), arg(x, 3));
+  svc_mem_set(service_arg(x, 1), service_arg(x, 2), service_arg(x, 3));
   return 1;
 }
 
@@ -121,8 +115,8 @@ object machine_4_to_atom(object x) { return bytes_to_atom(x, 4); }
 
 object machine_take_program(object x) {
   if (!IS_SEQ(x) || SEQ_PTR(x)->length != 4) run_fatal("BACKEND requires a sequence of length 4");
-  backend(get_address("backend", arg(x, 1)), get_address("backend", arg(x, 2)),
-          get_address("backend", arg(x, 3)), get_address("backend", arg(x, 4)));
+  backend(get_address("backend", service_arg(x, 1)), get_address("backend", service_arg(x, 2)),
+          get_address("backend", service_arg(x, 3)), get_address("backend", service_arg(x, 4)));
   return 1;
 }
 
@@ -185,8 +179,8 @@ PeekArgs peek_args(object a, const char* name) {
   PeekArgs p{0, 1, IS_SEQ(a)};
   if (p.many) {
     if (SEQ_PTR(a)->length != 2) run_fatal("argument to peek() must be an atom or a 2-element sequence");
-    p.addr = get_memory_address(name, arg(a, 1));
-    int32_t cnt = int32_t(get_address(name, arg(a, 2)));
+    p.addr = get_memory_address(name, service_arg(a, 1));
+    int32_t cnt = int32_t(get_address(name, service_arg(a, 2)));
     if (cnt < 0) run_fatal("number of bytes to peek is less than 0");
     p.count = uint32_t(cnt);
   } else {

@@ -25,6 +25,12 @@ const MachineService* machine_service(int code);
 // The name of a code's service ("" when it has none).
 const char* machine_service_name(int code);
 
+// Element i of a service's argument sequence; 0 when the argument is an atom or shorter.
+inline object service_arg(object seq, int i) {
+  if (!IS_SEQ(seq) || i > SEQ_PTR(seq)->length) return 0;
+  return elems(SEQ_PTR(seq))[i];
+}
+
 // Puts back the program's screen when the trace screen is showing.
 void restore_program_screen();
 

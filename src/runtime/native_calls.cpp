@@ -24,11 +24,6 @@
 
 namespace {
 
-object arg(object seq, int i) {
-  if (!IS_SEQ(seq) || i > SEQ_PTR(seq)->length) return 0;
-  return elems(SEQ_PTR(seq))[i];
-}
-
 constexpr uint32_t kind_of(uint32_t t) { return t >> 24; }
 constexpr uint32_t size_of(uint32_t t) { return t & 0xFFFFFF; }
 bool valid_type(uint32_t t) {
@@ -239,26 +234,38 @@ object call_routine(object number, object args, bool want_result) {
   int32_t need = int32_t(r.types.size());
   if (n != need)
     run_fatal("C routine %s() needs %d argument%s, not %d", r.name.c_str(), need, need == 1 ? "" : "s", n);
-  std::vector<Slot> slots(size_t(n) + 1);
-  std::vector<void*> values(size_t(n) + 1);
+  // Arguments live on the stack for the usual short lists.
+  constexpr int32_t kShort = 12;
+  Slot short_slots[kShort];
+  void* short_values[kShort];
+  std::vector<Slot> long_slots;
+  std::vector<void*> long_values;
+  Slot* slots = short_slots;
+  void** values = short_values;
+  if (n > kShort) {
+    long_slots.resize(size_t(n));
+    long_values.resize(size_t(n));
+    slots = long_slots.data();
+    values = long_values.data();
+  }
   std::vector<object> taken;
   for (int32_t i = 0; i < n; i++) {
-    object t = arg(r.arg_types, i + 1);
+    object t = service_arg(r.arg_types, i + 1);
     if (IS_SEQ(t)) run_fatal("This C routine was defined using an invalid argument type");
-    convert_arg(r, r.types[size_t(i)], arg(args, i + 1), slots[size_t(i)], taken);
-    values[size_t(i)] = &slots[size_t(i)];
+    convert_arg(r, r.types[size_t(i)], service_arg(args, i + 1), slots[i], taken);
+    values[i] = &slots[i];
   }
   for (object x : taken) add_ref(x);   // the routine takes these references over
   if (!r.library) make_executable(uint32_t(program_address(r.code)));
   alignas(16) unsigned char rv[16] = {};
-  fault_guard::run(r.name.c_str(), [&] { ffi_call(&r.cif, FFI_FN(r.code), rv, values.data()); });
+  fault_guard::run(r.name.c_str(), [&] { ffi_call(&r.cif, FFI_FN(r.code), rv, values); });
   return want_result ? convert_result(r, rv) : 0;
 }
 
 }  // namespace
 
 object machine_define_routine(object x) {
-  object library = arg(x, 1), target = arg(x, 2), types = arg(x, 3), result = arg(x, 4);
+  object library = service_arg(x, 1), target = service_arg(x, 2), types = service_arg(x, 3), result = service_arg(x, 4);
   auto r = std::make_unique<Routine>();
   if (IS_SEQ(library)) {
     if (SEQ_PTR(library)->length != 0)
@@ -267,7 +274,7 @@ object machine_define_routine(object x) {
     if (IS_SEQ(target)) {
       if (SEQ_PTR(target)->length != 2)
         run_fatal("expected {'+', address} as second argument of define_c_proc/func");
-      addr = get_address("define_c_proc/func", arg(target, 2));
+      addr = get_address("define_c_proc/func", service_arg(target, 2));
     } else {
       addr = get_address("define_c_proc/func", target);
     }
@@ -277,8 +284,8 @@ object machine_define_routine(object x) {
   } else {
     void* lib = library_of(library);
     if (!lib) run_fatal("Tarsel for DOS does not support .DLL's, only machine-code routines");
-    if (IS_SEQ(target) && SEQ_PTR(target)->length == 2 && IS_SEQ(arg(target, 2)) && arg(target, 1) == '+')
-      target = arg(target, 2);   // {'+', name}: the host has one calling convention
+    if (IS_SEQ(target) && SEQ_PTR(target)->length == 2 && IS_SEQ(service_arg(target, 2)) && service_arg(target, 1) == '+')
+      target = service_arg(target, 2);   // {'+', name}: the host has one calling convention
     if (!IS_SEQ(target)) run_fatal("define_c_proc/func: the routine name must be a sequence");
     r->name = seq_to_bytes(target);
     r->code = dlsym(lib, r->name.c_str());
@@ -288,7 +295,7 @@ object machine_define_routine(object x) {
   if (!IS_SEQ(types)) run_fatal("argument size list must be a sequence");
   bool objects = false;
   for (int32_t i = 1; i <= SEQ_PTR(types)->length; i++) {
-    object t = arg(types, i);
+    object t = service_arg(types, i);
     if (IS_SEQ(t)) run_fatal("argument type may not be a sequence");
     uint32_t code = get_address("define_c_proc/func", t);
     if (!valid_type(code)) run_fatal("Invalid argument type");
