@@ -26,6 +26,7 @@ export LC_ALL=C    # plain decimal points from time, awk and sort
 BENCHMARKS="
 taskyield   1000000     linear
 mandel      600         square
+libsort     1000000     linear
 "
 
 HERE=$(cd "$(dirname "$0")" && pwd)
