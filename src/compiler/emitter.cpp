@@ -20,32 +20,7 @@ bool retargetable = false, in_lhs_subscript = false, constant_while = false;
 
 namespace {
 
-constexpr std::array<uint8_t, 180> make_result_kinds() {
-  std::array<uint8_t, 180> k{};
-  for (auto& x : k) x = 5;
-  for (int o : {op::GETC, op::OPEN, op::IS_AN_OBJECT, op::LENGTH, op::IS_AN_ATOM,
-                op::IS_A_SEQUENCE, op::COMPARE, op::FIND, op::MATCH, op::GET_KEY,
-                op::IS_AN_INTEGER, op::ASSIGN_I, op::RHS_SUBS_I, op::PLUS_I, op::MINUS_I,
-                op::PLUS1_I, op::ROUTINE_ID, op::EQUAL, op::SYSTEM_EXEC, op::PLATFORM,
-                op::PLENGTH, op::TASK_STATUS, op::FIND_FROM, op::MATCH_FROM})
-    k[o] = 1;
-  for (int o : {op::CONCAT, op::RIGHT_BRACE_N, op::REPEAT, op::APPEND, op::RHS_SLICE,
-                op::SPRINTF, op::PREPEND, op::RIGHT_BRACE_2, op::COMMAND_LINE, op::CONCAT_N,
-                op::TASK_LIST})
-    k[o] = 3;
-  for (int o : {op::TIME, op::TASK_CREATE, op::TASK_SELF}) k[o] = 4;
-  return k;
-}
-
-}  // namespace
-
-const std::array<uint8_t, 180> op_result_kind = make_result_kinds();
-
-namespace {
-
 inline SymEntry& sym(int32_t s) { return symtab[size_t(s)]; }
-
-int result_kind(int32_t op) { return op >= 0 && op < 180 ? op_result_kind[op] : 5; }
 
 // The whole-number value of a constant (integer, or a double with a whole value in the
 // integer range).
@@ -115,12 +90,6 @@ int32_t word_at(int32_t p) { return p >= 1 && size_t(p) <= code.size() ? code[si
   internal_error(msg_format(MSG_UNKNOWN_OPCODE, int(op)));
 }
 
-bool in_set(int32_t op, std::initializer_list<int32_t> set) {
-  for (int32_t o : set)
-    if (o == op) return true;
-  return false;
-}
-
 void gen_assign() {
   int32_t source = pop_operand();
   int32_t target = pop_operand();
@@ -168,15 +137,15 @@ void gen_assign() {
 void gen_condition(int32_t op) {
   int32_t c = pop_operand();
   retargetable = false;
-  if (last_op >= op::LESS && last_op <= op::NOT) {
+  if (has_jump_if_false_form(last_op)) {
     code.pop_back();
     int32_t len = int32_t(code.size());
     if (last_op == op::NOT) {
-      op = op::NOT_IFW;
+      op = jump_if_false_form(op::NOT, false);
       patch_word(len - 1, op);
     } else {
       bool ints = known_integer(word_at(len - 1)) && known_integer(word_at(len));
-      op = last_op + (ints ? 118 : 101);
+      op = jump_if_false_form(last_op, ints);
       patch_word(len - 2, op);
     }
   } else {
@@ -210,10 +179,10 @@ void gen_type_check(int32_t op) {
   } else if (last_op == -1) {
     skip = false;
   } else {
-    int k = result_kind(last_op);
-    skip = op == op::INTEGER_CHECK    ? k == 1
-           : op == op::SEQUENCE_CHECK ? k == 3
-                                      : (k == 1 || k == 4);
+    Kind k = result_kind(last_op);
+    skip = op == op::INTEGER_CHECK    ? k == Kind::INTEGER
+           : op == op::SEQUENCE_CHECK ? k == Kind::SEQUENCE
+                                      : (k == Kind::INTEGER || k == Kind::ATOM);
   }
   if (!skip) {
     gen_word(op);
@@ -486,99 +455,56 @@ void mark_integer(int32_t s) {
   if (is_temp(s)) sym(s).usage = KIND_INTEGER;
 }
 
+namespace {
+
+// The generic families of the opcode table.
+void gen_generic(int32_t op, Emit family) {
+  int n = 0;
+  bool routine = false, target = false, int_operands = false;
+  switch (family) {
+    case Emit::OPCODE_ONLY: break;   // the caller appends any operand words itself
+    case Emit::A: n = 1; break;
+    case Emit::A_TGT: n = 1, target = true; break;
+    case Emit::A_TGT_INT: n = 1, target = int_operands = true; break;
+    case Emit::AB: n = 2; break;
+    case Emit::AB_ROUTINE: n = 2, routine = true; break;
+    case Emit::AB_TGT: n = 2, target = true; break;
+    case Emit::AB_TGT_INT: n = 2, target = int_operands = true; break;
+    case Emit::AB_ROUTINE_TGT: n = 2, routine = target = true; break;
+    case Emit::ABC: n = 3; break;
+    case Emit::ABC_TGT: n = 3, target = true; break;
+    case Emit::TGT: target = true; break;
+    case Emit::NOT_REQUESTED:
+    case Emit::OWN_RULE: unknown_opcode(op);
+  }
+  int32_t operands[3];
+  for (int k = n; k-- > 0;) operands[k] = pop_operand();
+  gen_word(op);
+  bool all_integer = true;
+  for (int k = 0; k < n; ++k) {
+    gen_word(operands[k]);
+    all_integer = all_integer && known_integer(operands[k]);
+  }
+  if (routine) gen_word(current_routine);
+  if (target) {
+    int32_t tgt = emit_target();
+    if (family != Emit::ABC_TGT &&
+        (result_kind(op) == Kind::INTEGER || (int_operands && all_integer)))
+      mark_integer(tgt);
+  }
+  retargetable = target;
+  last_op = op;
+}
+
+}  // namespace
+
 void gen_op(int32_t op) {
   using namespace op;
-  // Opcode only: the caller appends any operand words itself.
-  if (in_set(op, {NOP1, NOP2, NOPWHILE, PRIVATE_INIT_CHECK, GLOBAL_INIT_CHECK, STARTLINE,
-                  CLEAR_SCREEN, EXIT, ENDWHILE, ELSE, ERASE_PRIVATE_NAMES, BADRETURNF,
-                  ERASE_SYMBOL, UPDATE_GLOBALS, DISPLAY_VAR, CALL_BACK_RETURN, END_PARAM_CHECK,
-                  TASK_YIELD, TASK_CLOCK_START, TASK_CLOCK_STOP})) {
-    gen_word(op);
-    retargetable = false;
-    last_op = op;
+  const Emit family = op >= 1 && op <= kMaxOpcode ? op_info[op].emit : Emit::OWN_RULE;
+  if (family != Emit::OWN_RULE && family != Emit::NOT_REQUESTED) {
+    gen_generic(op, family);
     return;
   }
-  // One operand with a result.
-  bool int_prop1 = in_set(op, {RAND, PEEK, PEEK4S, PEEK4U, NOT_BITS, NOT, TASK_STATUS});
-  if (int_prop1 || in_set(op, {IS_AN_INTEGER, IS_AN_ATOM, IS_A_SEQUENCE, IS_AN_OBJECT, LENGTH,
-                               GETC, SQRT, SIN, COS, TAN, ARCTAN, LOG, GETS, GET_PIXEL,
-                               GETENV})) {
-    int32_t a = pop_operand();
-    bool ki = result_kind(op) == 1 || (int_prop1 && known_integer(a));
-    gen_word(op);
-    gen_word(a);
-    int32_t tgt = emit_target();
-    if (ki) mark_integer(tgt);
-    retargetable = true;
-    last_op = op;
-    return;
-  }
-  // Two operands with a result.
-  bool int_prop2 = in_set(op, {EQUALS, LESS, GREATER, NOTEQ, LESSEQ, GREATEREQ, AND, OR, XOR,
-                               REMAINDER, AND_BITS, OR_BITS, XOR_BITS});
-  if (int_prop2 || in_set(op, {MINUS, APPEND, PREPEND, COMPARE, EQUAL, FIND, MATCH, SYSTEM_EXEC,
-                               CONCAT, REPEAT, MACHINE_FUNC, C_FUNC, OPEN, SPRINTF,
-                               TASK_CREATE})) {
-    int32_t b = pop_operand();
-    gen_word(op);
-    int32_t a = pop_operand();
-    bool ki = result_kind(op) == 1 || (int_prop2 && known_integer(a) && known_integer(b));
-    gen_word(a);
-    gen_word(b);
-    if (op == C_FUNC) gen_word(current_routine);
-    int32_t tgt = emit_target();
-    if (ki) mark_integer(tgt);
-    retargetable = true;
-    last_op = op;
-    return;
-  }
-  // Two operands, no result.
-  if (in_set(op, {SYSTEM, PUTS, PRINT, QPRINT, POSITION, MACHINE_PROC, C_PROC, PIXEL, POKE,
-                  POKE4, TASK_SCHEDULE})) {
-    int32_t b = pop_operand();
-    int32_t a = pop_operand();
-    gen_word(op);
-    gen_word(a);
-    gen_word(b);
-    if (op == C_PROC) gen_word(current_routine);
-    retargetable = false;
-    last_op = op;
-    return;
-  }
-  // Three operands, with or without a result.
-  bool three_res = in_set(op, {RHS_SLICE, FIND_FROM, MATCH_FROM});
-  if (three_res || in_set(op, {MEM_COPY, MEM_SET, PRINTF})) {
-    int32_t c = pop_operand();
-    int32_t b = pop_operand();
-    int32_t a = pop_operand();
-    gen_word(op);
-    gen_word(a);
-    gen_word(b);
-    gen_word(c);
-    if (three_res) emit_target();
-    retargetable = three_res;
-    last_op = op;
-    return;
-  }
-  // No operand, a result.
-  if (in_set(op, {DATE, TIME, SPACE_USED, GET_KEY, TASK_LIST, COMMAND_LINE})) {
-    gen_word(op);
-    int32_t tgt = emit_target();
-    if (op == GET_KEY) mark_integer(tgt);
-    retargetable = true;
-    last_op = op;
-    return;
-  }
-  // One operand, no result.
-  if (in_set(op, {CLOSE, ABORT, CALL, PROFILE, TASK_SUSPEND})) {
-    int32_t a = pop_operand();
-    gen_word(op);
-    gen_word(a);
-    retargetable = false;
-    last_op = op;
-    return;
-  }
-
   switch (op) {
     case ASSIGN:
       gen_assign();

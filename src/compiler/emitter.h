@@ -6,7 +6,6 @@
 // number of words so far, so the next word appended gets position code.size() + 1 (use
 // `next_position()`). Jump target words hold such positions.
 #pragma once
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -34,9 +33,6 @@ extern int32_t temp_count;                   // temporaries made for current_rou
 // A free temporary of current_routine (made when none is free): obj NOVALUE, kind
 // KIND_OBJECT, in use.
 int32_t new_temp();
-
-// Result kinds: 1 integer, 3 sequence, 4 atom, 5 any object. Indexed by opcode (0..179).
-extern const std::array<uint8_t, 180> op_result_kind;
 
 // Literal lookup size limit shared with the symbol table's literal caches.
 constexpr int kLiteralLookupLimit = 20;

@@ -36,7 +36,7 @@ void run_il(uint32_t start) {
 
   static void* const labels[kMaxOpcode + 1] = {
       &&bad,
-#define OP(num, name, shape, len) &&op_##name,
+#define OP(num, name, shape, len, kind, emit) &&op_##name,
       TX_OPCODES
 #undef OP
   };

@@ -1,8 +1,8 @@
 #include "core/opcodes.h"
 
 const OpInfo op_info[kMaxOpcode + 1] = {
-    {"", Shape::INTERNAL, 0},
-#define OP(num, name, shape, len) {#name, shape, len},
+    {"", Shape::INTERNAL, 0, Kind::OBJECT, Emit::NOT_REQUESTED},
+#define OP(num, name, shape, len, kind, emit) {#name, Shape::shape, len, Kind::kind, Emit::emit},
     TX_OPCODES
 #undef OP
 };
@@ -11,7 +11,7 @@ const OpInfo op_info[kMaxOpcode + 1] = {
 namespace {
 constexpr int count_ops() {
   int n = 0, prev = 0;
-#define OP(num, name, shape, len) if (num != prev + 1) return -1; prev = num; ++n;
+#define OP(num, name, shape, len, kind, emit) if (num != prev + 1) return -1; prev = num; ++n;
   TX_OPCODES
 #undef OP
   return n;

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "core/object.h"
+#include "core/opcodes.h"        // Kind
 #include "core/record_codes.h"   // modes, scopes, temporaries' in-use flags
 
 // Usage bits of named variables and constants.
 constexpr int32_t U_READ = 1, U_WRITTEN = 2;
-// Known kinds of temporaries.
-constexpr int32_t KIND_INTEGER = 1, KIND_OBJECT = 5;
+// Known kinds of temporaries (the opcode table's result kinds).
+constexpr int32_t KIND_INTEGER = int32_t(Kind::INTEGER), KIND_OBJECT = int32_t(Kind::OBJECT);
 
 constexpr int32_t NBUCKETS = 2003;
 // Size limit of the literal lookups (integer cache and the string/double chain).
