@@ -127,12 +127,12 @@ void parse_assignment(Token t) {
         release_temp(lhs_copy_temp);
       }
     }
-    if (type_check && !is_sequence_type(symtab[assign_target].vtype))
+    if (options.type_check && !is_sequence_type(symtab[assign_target].vtype))
       emit_type_check(assign_target);
   }
 
   subscript_stack.pop_back();
-  if (trace) {
+  if (options.trace) {
     gen_op(op::DISPLAY_VAR);
     gen_word(assign_target);
   }
@@ -154,6 +154,6 @@ void parse_call_statement(Token t) {
   } else {
     op_arg1 = r;
     gen_op(op::PROC);
-    if (trace) gen_op(op::UPDATE_GLOBALS);
+    if (options.trace) gen_op(op::UPDATE_GLOBALS);
   }
 }

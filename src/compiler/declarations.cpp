@@ -249,7 +249,7 @@ void parse_routine(int32_t kind, bool is_global) {
   const int32_t nargs = sym(s).num_args;
   for (int32_t k = 0, p = sym(s).next; k < nargs && p != 0; ++k, p = sym(p).next)
     emit_type_check(p);
-  if (trace) {
+  if (options.trace) {
     gen_op(op::ERASE_PRIVATE_NAMES);
     gen_word(s);
     for (int32_t k = 0, p = sym(s).next; k < nargs && p != 0; ++k, p = sym(p).next) {
@@ -274,7 +274,7 @@ void parse_routine(int32_t kind, bool is_global) {
     gen_op(op::BADRETURNF);
   } else {
     begin_line(true);
-    if (trace) {
+    if (options.trace) {
       gen_op(op::ERASE_PRIVATE_NAMES);
       gen_word(s);
     }
@@ -324,23 +324,23 @@ void set_option(int on) {
                            ru_warning = cp866("предупр");
   const std::string w = option_word();
   if (w == "type_check" || w == ru_type_check) {
-    type_check = on;
+    options.type_check = on;
   } else if (w == "profile" || w == ru_profile) {
-    profile = on;
+    options.profile = on;
     if (on) {
       if (time_profile_requested) {
         add_warning("can't mix profile and profile_time");
-        profile = 0;
+        options.profile = 0;
       } else {
         count_profile_requested = 1;
       }
     }
   } else if (w == "profile_time" || w == ru_profile_time) {
-    profile_time = on;
+    options.profile_time = on;
     if (!on) return;
     if (count_profile_requested) {
       add_warning("can't mix profile and profile_time");
-      profile_time = 0;
+      options.profile_time = 0;
     }
     Token t = get_token();
     if (t.code == tok::ATOM) {
@@ -356,12 +356,12 @@ void set_option(int on) {
       unget_token(t);
       sample_size = 25000;
     }
-    if (sample_size < 1 && profile_time) error(MSG_SAMPLE_SIZE);
-    if (profile_time) time_profile_requested = 1;
+    if (sample_size < 1 && options.profile_time) error(MSG_SAMPLE_SIZE);
+    if (options.profile_time) time_profile_requested = 1;
   } else if (w == "trace" || w == ru_trace) {
-    trace = on;
+    options.trace = on;
   } else if (w == "warning" || w == ru_warning) {
-    warning = on;
+    options.warning = on;
   } else if (!(on && !w.empty() && w[0] >= '0' && w[0] <= '9')) {
     error(MSG_UNKNOWN_OPTION);
   }

@@ -13,7 +13,7 @@
 #include "support/diagnostics.h"
 #include "support/messages.h"
 
-std::vector<int32_t> code, line_table, operand_stack, subscript_stack, forward_jumps;
+std::vector<int32_t> il_code, line_table, operand_stack, subscript_stack, forward_jumps;
 int32_t last_op = -1, op_arg1 = 0, op_arg2 = 0, lhs_pointer_temp = 0, lhs_copy_temp = 0;
 int32_t current_routine = 0, top_level_routine = 0, last_line = -1, temp_count = 0;
 bool retargetable = false, in_lhs_subscript = false, constant_while = false;
@@ -84,7 +84,7 @@ int32_t emit_target() {
   return tgt;
 }
 
-int32_t word_at(int32_t p) { return p >= 1 && size_t(p) <= code.size() ? code[size_t(p - 1)] : 0; }
+int32_t word_at(int32_t p) { return p >= 1 && size_t(p) <= il_code.size() ? il_code[size_t(p - 1)] : 0; }
 
 [[noreturn]] void unknown_opcode(int32_t op) {
   internal_error(msg_format(MSG_UNKNOWN_OPCODE, int(op)));
@@ -96,10 +96,10 @@ void gen_assign() {
   int32_t op;
   if (retargetable) {
     // The previous instruction writes straight into the target instead of the temporary.
-    code.pop_back();
+    il_code.pop_back();
     op = last_op;
     if (known_integer(target)) {
-      int32_t len = int32_t(code.size());
+      int32_t len = int32_t(il_code.size());
       if (last_op == op::RHS_SUBS) {
         patch_word(len - 2, op::RHS_SUBS_I);
         op = op::RHS_SUBS_I;
@@ -138,8 +138,8 @@ void gen_condition(int32_t op) {
   int32_t c = pop_operand();
   retargetable = false;
   if (has_jump_if_false_form(last_op)) {
-    code.pop_back();
-    int32_t len = int32_t(code.size());
+    il_code.pop_back();
+    int32_t len = int32_t(il_code.size());
     if (last_op == op::NOT) {
       op = jump_if_false_form(op::NOT, false);
       patch_word(len - 1, op);
@@ -165,7 +165,7 @@ void gen_type_check(int32_t op) {
   retargetable = false;
   bool skip;
   if (last_op == op::ASSIGN) {
-    int32_t source = word_at(int32_t(code.size()) - 1);
+    int32_t source = word_at(int32_t(il_code.size()) - 1);
     const SymEntry& e = sym(source);
     if (op == op::INTEGER_CHECK) {
       skip = known_integer(source);
@@ -281,7 +281,7 @@ void gen_uminus() {
 }
 
 void gen_floor() {
-  int32_t len = int32_t(code.size());
+  int32_t len = int32_t(il_code.size());
   if (last_op == op::DIVIDE) {
     patch_word(len - 3, op::FLOOR_DIV);
     retargetable = true;
@@ -389,15 +389,15 @@ int32_t new_temp() {
   return t;
 }
 
-void gen_word(int32_t w) { code.push_back(w); }
+void gen_word(int32_t w) { il_code.push_back(w); }
 
 void patch_word(int32_t i, int32_t w) {
-  if (i >= 1 && size_t(i) <= code.size()) code[size_t(i - 1)] = w;
+  if (i >= 1 && size_t(i) <= il_code.size()) il_code[size_t(i - 1)] = w;
 }
 
 int32_t forward_jump() {
   gen_word(0);
-  int32_t p = int32_t(code.size());
+  int32_t p = int32_t(il_code.size());
   forward_jumps.push_back(p);
   return p;
 }
@@ -797,7 +797,7 @@ void gen_op(int32_t op) {
 
     case TRACE: {
       int32_t mode = pop_operand();
-      if (trace) {
+      if (options.trace) {
         gen_word(TRACE);
         gen_word(mode);
       }
@@ -832,13 +832,13 @@ void enter_top_level() {
     line_table.push_back(-2);
     SymEntry& r = sym(current_routine);
     r.code.clear();
-    r.code.reserve(code.size() + 1);
-    r.code.push_back(int32_t(code.size()));
-    r.code.insert(r.code.end(), code.begin(), code.end());
+    r.code.reserve(il_code.size() + 1);
+    r.code.push_back(int32_t(il_code.size()));
+    r.code.insert(r.code.end(), il_code.begin(), il_code.end());
     r.linetab = std::move(line_table);
   }
   SymEntry& t = sym(top_level_routine);
-  code = std::move(t.code);
+  il_code = std::move(t.code);
   line_table = std::move(t.linetab);
   t.code.clear();
   t.linetab.clear();
@@ -849,9 +849,9 @@ void enter_top_level() {
 void leave_top_level() {
   last_line = -1;
   SymEntry& t = sym(top_level_routine);
-  t.code = std::move(code);
+  t.code = std::move(il_code);
   t.linetab = std::move(line_table);
-  code.clear();
+  il_code.clear();
   line_table.clear();
   last_op = -1;
 }
@@ -860,13 +860,13 @@ void finish_top_level() {
   line_table.push_back(-2);
   SymEntry& t = sym(top_level_routine);
   t.code.clear();
-  t.code.push_back(int32_t(code.size()));
-  t.code.insert(t.code.end(), code.begin(), code.end());
+  t.code.push_back(int32_t(il_code.size()));
+  t.code.insert(t.code.end(), il_code.begin(), il_code.end());
   t.linetab = line_table;
 }
 
 void emitter_init() {
-  code.clear();
+  il_code.clear();
   line_table.clear();
   operand_stack.clear();
   subscript_stack.clear();

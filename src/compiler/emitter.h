@@ -2,8 +2,8 @@
 // appended to the code of the routine being compiled, choosing integer-specialised opcodes,
 // folding a few constant shapes and retargeting results into assignment variables.
 //
-// Positions in `code` are 1-based, as in the IL: word p is code[p - 1]. code.size() is the
-// number of words so far, so the next word appended gets position code.size() + 1 (use
+// Positions in `il_code` are 1-based, as in the IL: word p is il_code[p - 1]; il_code.size() is
+// the number of words so far, so the next word appended gets position il_code.size() + 1 (use
 // `next_position()`). Jump target words hold such positions.
 #pragma once
 #include <cstdint>
@@ -12,11 +12,11 @@
 #include "lexer/tokens.h"
 
 // ---- Emitter state (one instance; one routine is compiled at a time) ----
-extern std::vector<int32_t> code;            // IL of the routine being compiled
+extern std::vector<int32_t> il_code;         // IL of the routine being compiled
 extern std::vector<int32_t> line_table;      // its line table (one entry per source line)
 extern std::vector<int32_t> operand_stack;   // symbol indexes pushed by parser and emitter
 extern int32_t last_op;                      // last opcode handled, -1 after a parser push
-extern bool retargetable;                    // last word of code is a fresh result temporary
+extern bool retargetable;                    // last word of il_code is a fresh result temporary
 extern int32_t op_arg1;                      // routine for PROC, n for lists, variable ...
 extern int32_t op_arg2;                      // loop-body start position for the loop ends
 extern std::vector<int32_t> subscript_stack; // sequences being subscripted, innermost last
@@ -41,9 +41,9 @@ constexpr int kLiteralLookupLimit = 20;
 constexpr int32_t REQ_DOLLAR = tok::DOLLAR;
 
 // ---- Code words ----
-void gen_word(int32_t w);                     // append w to code
+void gen_word(int32_t w);                     // append w to il_code
 void patch_word(int32_t i, int32_t w);        // replace word i (1-based) by w
-inline int32_t next_position() { return int32_t(code.size()) + 1; }
+inline int32_t next_position() { return int32_t(il_code.size()) + 1; }
 int32_t forward_jump();                       // append placeholder 0, record it; returns its position
 
 // ---- Operand stack ----

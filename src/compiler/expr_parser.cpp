@@ -143,7 +143,7 @@ static void gen_call(int32_t r) {
   } else {
     op_arg1 = r;
     gen_op(op::PROC);
-    if (trace) gen_op(op::UPDATE_GLOBALS);
+    if (options.trace) gen_op(op::UPDATE_GLOBALS);
   }
 }
 

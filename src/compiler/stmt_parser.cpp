@@ -204,7 +204,7 @@ void parse_for() {
   expect_token(tok::DO);
   int32_t exit_word = next_position();
   gen_word(0);
-  if (trace) {
+  if (options.trace) {
     gen_op(op::DISPLAY_VAR);
     gen_word(v);
   }
@@ -218,7 +218,7 @@ void parse_for() {
   patch_word(exit_word, next_position());
   patch_exits(base);
   --loop_depth;
-  if (trace) {
+  if (options.trace) {
     gen_op(op::ERASE_SYMBOL);
     gen_word(v);
   }
@@ -236,7 +236,7 @@ static int32_t peek_code() {
 
 void parse_return() {
   if (current_routine == top_level_routine) compile_error(msg(MSG_RETURN_OUTSIDE));
-  if (trace) {
+  if (options.trace) {
     gen_op(op::ERASE_PRIVATE_NAMES);
     gen_word(current_routine);
   }
@@ -323,7 +323,7 @@ void emit_type_check(int32_t v) {
   int32_t t = symtab[v].vtype;
   if (t == 0 || is_object_type(t)) return;
   bool user_type = !is_builtin_type(t);
-  if (type_check) {
+  if (options.type_check) {
     if (is_integer_type(t)) {
       gen_check(op::INTEGER_CHECK, v);
     } else if (is_sequence_type(t)) {

@@ -72,7 +72,7 @@ void screen_output(std::FILE* f, const std::string& text) {
 void screen_output(int f, const std::string& text) { screen_output(stream_of(f), text); }
 
 void add_warning(const std::string& message) {
-  if (!warning) return;
+  if (!options.warning) return;
   std::string text = msg_format(MSG_WARNING, translated(message).c_str());
   if (std::find(warning_list.begin(), warning_list.end(), text) == warning_list.end())
     warning_list.push_back(std::move(text));

@@ -3,11 +3,15 @@
 #pragma once
 #include <cstdint>
 
-extern int type_check;     // type checks after assignments and for parameters (default on)
-extern int profile;        // count profiling: STARTLINE before statements (default off)
-extern int profile_time;   // time profiling of the lines read while on (default off)
-extern int trace;          // tracing: STARTLINE and trace instructions (default off)
-extern int warning;        // whether warnings are collected (default on)
+struct OptionFlags {
+  int type_check;     // type checks after assignments and for parameters (default on)
+  int profile;        // count profiling: STARTLINE before statements (default off)
+  int profile_time;   // time profiling of the lines read while on (default off)
+  int trace;          // tracing: STARTLINE and trace instructions (default off)
+  int warning;        // whether warnings are collected (default on)
+};
+// The options in force at the point being read; saved and restored around included files.
+extern OptionFlags options;
 
 extern int time_profile_requested;    // a with profile_time took effect; never cleared
 extern int count_profile_requested;   // a with profile took effect; never cleared
@@ -18,10 +22,3 @@ void init_options();
 
 // Option bits of a source line read now: 1 trace, 2 profile_time, 4 profile.
 int line_option_bits();
-
-// The five flags as one value, for saving and restoring around included files.
-struct OptionFlags {
-  int type_check, profile, profile_time, trace, warning;
-};
-OptionFlags save_options();
-void restore_options(const OptionFlags& f);

@@ -342,7 +342,7 @@ void include_push() {
     }
   }
   if (include_stack.size() >= kMaxIncludeDepth) compile_error(msg(MSG_NESTED_TOO_DEEP));
-  include_stack.push_back({current_file_no, line_number, src_file, file_start_sym, save_options()});
+  include_stack.push_back({current_file_no, line_number, src_file, file_start_sym, options});
   src_file = f;
   file_start_sym = last_sym;
   if (file_name.size() - 1 >= kMaxSourceFiles) compile_error(msg(MSG_TOO_MANY_FILES));
@@ -369,7 +369,7 @@ bool include_pop() {
   line_number = e.line_number;
   src_file = e.src_file;
   file_start_sym = e.file_start_sym;
-  restore_options(e.options);
+  options = e.options;
   include_stack.pop_back();
   return true;
 }

@@ -121,9 +121,9 @@ TEST_F(VocabTest, ReportFileCannotBeCreated) {
 TEST_F(VocabTest, WarningsAreRecordedOnceAndOnlyWhenOn) {
   add_warning("a");
   add_warning("a");
-  warning = 0;
+  options.warning = 0;
   add_warning("b");
-  warning = 1;
+  options.warning = 1;
   add_warning("c");
   ASSERT_EQ(warning_list.size(), 2u);
   EXPECT_EQ(warning_list[0], "Warning: a\n");

@@ -75,18 +75,18 @@ TEST(Emitter, StackSpace) {
 TEST(Emitter, StraightenJumps) {
   emitter_init();
   //        1  2  3        4  5        6  7         8  9  10
-  code = {op::IF, 7, 4, op::ELSE, 6, op::EXIT, 10, op::ENDWHILE, 1, op::RETURNT};
+  il_code = {op::IF, 7, 4, op::ELSE, 6, op::EXIT, 10, op::ENDWHILE, 1, op::RETURNT};
   forward_jumps = {3, 5, 7};
   straighten_jumps();
-  EXPECT_EQ(code[2], 10);   // 4 -> 6 -> 10
-  EXPECT_EQ(code[4], 10);
-  EXPECT_EQ(code[6], 10);
+  EXPECT_EQ(il_code[2], 10);   // 4 -> 6 -> 10
+  EXPECT_EQ(il_code[4], 10);
+  EXPECT_EQ(il_code[6], 10);
   EXPECT_TRUE(forward_jumps.empty());
 
-  code = {op::IF, 7, 4, op::ENDWHILE, 1, op::RETURNT};
+  il_code = {op::IF, 7, 4, op::ENDWHILE, 1, op::RETURNT};
   forward_jumps = {3};
   straighten_jumps();
-  EXPECT_EQ(code[2], 1);
+  EXPECT_EQ(il_code[2], 1);
 }
 
 

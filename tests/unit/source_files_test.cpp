@@ -245,19 +245,19 @@ TEST_F(SourceFilesTest, EachFileIsReadOnce) {
 
 TEST_F(SourceFilesTest, LineNumbersAndOptionsAroundIncludes) {
   write("a.tx", "\n\na\n");
-  trace = 1;
+  options.trace = 1;
   int seen = 0;
   run("x include a.tx\nm\n", [&](const std::string& name) {
     if (name == "a") {
-      EXPECT_EQ(trace, 1);   // the included file starts with the includer's options
+      EXPECT_EQ(options.trace, 1);   // the included file starts with the includer's options
       EXPECT_EQ(line_number, 3);
       EXPECT_EQ(current_file_no, 2);
-      trace = 0;
-      warning = 0;
+      options.trace = 0;
+      options.warning = 0;
       ++seen;
     } else if (name == "m") {
-      EXPECT_EQ(trace, 1);
-      EXPECT_EQ(warning, 1);
+      EXPECT_EQ(options.trace, 1);
+      EXPECT_EQ(options.warning, 1);
       EXPECT_EQ(line_number, 2);
       EXPECT_EQ(current_file_no, 1);
       ++seen;

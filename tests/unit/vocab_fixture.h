@@ -19,7 +19,7 @@ class VocabTest : public ::testing::Test {
   void SetUp() override {
     alloc_init();
     language = 1;
-    warning = 1;
+    options.warning = 1;
     err_file_name = "tx.err";
     file_name = {"", "dir/main.tx", "lib/a.txi", "lib/b.txi", "c.txi"};
     current_file_no = 1;
