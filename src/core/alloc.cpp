@@ -40,28 +40,29 @@ uint32_t dbl_cache = 0;
 int32_t cache_count = 0;
 bool out_of_memory = false;
 
-namespace {
-
-inline uint32_t& link(uint32_t p) { return *at<uint32_t>(p); }
-
 #ifdef TX_ALLOC_DEBUG
-// Fills a freed block after its link word; checks the fill when the block leaves a cache.
-void poison(uint32_t p, uint32_t n) {
+// A block going on a cache is filled after its link word; the fill is checked when the block
+// leaves the cache, and then replaced by a fresh pattern so that a block handed out again is
+// not mistaken for a freed one.
+void debug_cached(uint32_t p, uint32_t n) {
   for (uint32_t k = 4; k + 4 <= n; k += 4) store32(p + k, kPoison);
 }
-// Also refills the block with a fresh pattern, so that a block handed out again is not
-// mistaken for a freed one.
-void check_poison(uint32_t p, uint32_t n) {
+void debug_taken(uint32_t p, uint32_t n) {
   for (uint32_t k = 4; k + 4 <= n; k += 4)
     if (load32(p + k) != kPoison) alloc_debug_fault("block %#x was written after it was freed (offset %u)", p, k);
   for (uint32_t k = 0; k + 4 <= n; k += 4) store32(p + k, 0xA5A5A5A5u);
 }
-void check_not_free(uint32_t p, uint32_t n) {
+void debug_freeing(uint32_t p, uint32_t n) {
   bool all = n >= 8;
   for (uint32_t k = 4; all && k + 4 <= n; k += 4) all = load32(p + k) == kPoison;
   if (all) alloc_debug_fault("block %#x freed twice", p);
 }
 #endif
+
+namespace {
+
+inline uint32_t& link(uint32_t p) { return *at<uint32_t>(p); }
+
 
 // Trim: one block from the double cache and from each class list back to the heap.
 void trim_caches() {
@@ -102,9 +103,7 @@ uint32_t alloc_slow(uint32_t n) {
     if (uint32_t p = class_head[c]) {
       class_head[c] = link(p);
       cache_count -= 2;
-#ifdef TX_ALLOC_DEBUG
-      check_poison(p, heap_size(p));
-#endif
+      debug_taken(p, heap_size(p));
       return p;
     }
     n = class_size[c];
@@ -120,25 +119,19 @@ uint32_t alloc_double_slow() {
   if (uint32_t p = dbl_cache) {
     dbl_cache = link(p);
     cache_count -= 1;
-#ifdef TX_ALLOC_DEBUG
-    check_poison(p, 12);
-#endif
+    debug_taken(p, 12);
     return p;
   }
   return alloc_slow(12);
 }
 
 void free_double_slow(uint32_t p) {
-#ifdef TX_ALLOC_DEBUG
-  check_not_free(p, 12);
-#endif
+  debug_freeing(p, 12);
   if (return_to_heap_mode && cache_count > kCacheLimit) {
     heap_free(p);
     return;
   }
-#ifdef TX_ALLOC_DEBUG
-  poison(p, 12);
-#endif
+  debug_cached(p, 12);
   link(p) = dbl_cache;
   dbl_cache = p;
   cache_count += 1;
@@ -190,18 +183,14 @@ uint64_t live_blocks() {
 void alloc_state::dealloc_slow(uint32_t p) {
   if (!p) return;
   uint32_t size = heap_size(p);
-#ifdef TX_ALLOC_DEBUG
-  check_not_free(p, size);
-#endif
+  debug_freeing(p, size);
   if (size > kMaxCached || (return_to_heap_mode && cache_count > kCacheLimit)) {
     heap_free(p);
     return;
   }
   int c = class_map[size >> 3];
   if (size < class_size[c]) --c;
-#ifdef TX_ALLOC_DEBUG
-  poison(p, size);
-#endif
+  debug_cached(p, size);
   link(p) = class_head[c];
   class_head[c] = p;
   cache_count += 2;

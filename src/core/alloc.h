@@ -55,56 +55,75 @@ void flush_caches();
 // it before and after an operation to find leaks and double frees.
 uint64_t live_blocks();
 
-#ifndef TX_ALLOC_DEBUG
-inline uint32_t alloc(uint32_t n) {
+// The hot paths take the linear-memory base as an argument so that a caller that keeps it
+// in a register (the executor) pays no reload; the plain forms pass lm::base. The debug
+// build runs these same paths with its checks hooked in (see alloc_state::debug_*).
+namespace alloc_state {
+#ifdef TX_ALLOC_DEBUG
+void debug_taken(uint32_t p, uint32_t n);      // leaves a cache: still poisoned? then refilled
+void debug_freeing(uint32_t p, uint32_t n);    // is being freed: not freed already?
+void debug_cached(uint32_t p, uint32_t n);     // goes on a cache: poisoned
+#else
+inline void debug_taken(uint32_t, uint32_t) {}
+inline void debug_freeing(uint32_t, uint32_t) {}
+inline void debug_cached(uint32_t, uint32_t) {}
+#endif
+inline uint32_t& cache_link(uint8_t* B, uint32_t p) { return *reinterpret_cast<uint32_t*>(B + p); }
+}  // namespace alloc_state
+
+TX_HOT inline uint32_t alloc(uint8_t* B, uint32_t n) {
   using namespace alloc_state;
   if (n <= kMaxCached) {
     int c = class_map[(n + 7) >> 3];
     uint32_t p = class_head[c];
     if (p) {
-      class_head[c] = *at<uint32_t>(p);
+      class_head[c] = cache_link(B, p);
       cache_count -= 2;
+      debug_taken(p, (*reinterpret_cast<uint32_t*>(B + p - 8) & ~7u) - 8);
       return p;
     }
   }
   return alloc_slow(n);
 }
 // A block of up to 1024 bytes goes on the list of the largest class it holds.
-inline void dealloc(uint32_t p) {
+TX_HOT inline void dealloc(uint8_t* B, uint32_t p) {
   using namespace alloc_state;
   if (!p || return_to_heap_mode) return dealloc_slow(p);
-  const uint32_t size = (*at<uint32_t>(p - 8) & ~7u) - 8;   // the heap's size word
+  const uint32_t size = (*reinterpret_cast<uint32_t*>(B + p - 8) & ~7u) - 8;   // the heap's size word
   if (size > kMaxCached) return dealloc_slow(p);
+  debug_freeing(p, size);
   int c = class_map[size >> 3];
   if (size < class_size[c]) --c;
-  *at<uint32_t>(p) = class_head[c];
+  debug_cached(p, size);
+  cache_link(B, p) = class_head[c];
   class_head[c] = p;
   cache_count += 2;
 }
-inline uint32_t alloc_double_block() {
+TX_HOT inline uint32_t alloc_double_block(uint8_t* B) {
   using namespace alloc_state;
   uint32_t p = dbl_cache;
   if (p) {
-    dbl_cache = *at<uint32_t>(p);
+    dbl_cache = cache_link(B, p);
     cache_count -= 1;
+    debug_taken(p, 12);
     return p;
   }
   return alloc_double_slow();
 }
-inline void free_double_block(uint32_t p) {
+TX_HOT inline void free_double_block(uint8_t* B, uint32_t p) {
   using namespace alloc_state;
   if (return_to_heap_mode && cache_count > kCacheLimit) return free_double_slow(p);
-  *at<uint32_t>(p) = dbl_cache;
+  debug_freeing(p, 12);
+  debug_cached(p, 12);
+  cache_link(B, p) = dbl_cache;
   dbl_cache = p;
   cache_count += 1;
 }
-#else
-// The debug mode checks every block that leaves or enters a cache.
-inline uint32_t alloc(uint32_t n) { return alloc_state::alloc_slow(n); }
-inline uint32_t alloc_double_block() { return alloc_state::alloc_double_slow(); }
-inline void dealloc(uint32_t p) { alloc_state::dealloc_slow(p); }
-inline void free_double_block(uint32_t p) { alloc_state::free_double_slow(p); }
-#endif
+
+inline uint32_t alloc(uint32_t n) { return alloc(lm::base, n); }
+inline void dealloc(uint32_t p) { dealloc(lm::base, p); }
+inline uint32_t alloc_double_block() { return alloc_double_block(lm::base); }
+inline void free_double_block(uint32_t p) { free_double_block(lm::base, p); }
 
 // Debug mode: freed blocks are filled with this word (after the link word), checked again
 // when the block is handed out; faults are reported on stderr and end the process.

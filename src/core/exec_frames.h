@@ -59,7 +59,7 @@ __attribute__((always_inline)) inline void pass_arguments(uint8_t* const B, SymR
   if (r->active_task == -1) {
     for (int32_t k = 0; k < n; ++k) {
       object x = arg(k);
-      add_ref(x);
+      add_ref(B, x);
       *slot(k) = x;
     }
   } else {
@@ -79,7 +79,7 @@ __attribute__((always_inline)) inline void pass_arguments(uint8_t* const B, SymR
       object* sl = slot(k);
       fv[k] = *sl;
       object x = arg(k);
-      add_ref(x);
+      add_ref(B, x);
       *sl = x;
     }
     for (int32_t k = n; k < count; ++k) {
@@ -99,7 +99,7 @@ __attribute__((always_inline)) inline void release_privates(uint8_t* const B, Sy
     object* sl = slots[k];
     object x = *sl;
     *sl = NOVALUE;
-    if (IS_REF(x) && --*reinterpret_cast<int32_t*>(B + (uint32_t(x) << 3) + 8) == 0) free_object(x);
+    release_compact(B, x);
   }
   r->active_task = -1;
 }
@@ -149,8 +149,7 @@ __attribute__((always_inline)) inline bool return_from(uint8_t* const B, SymRec*
       object* sl = slots[k];
       object old = *sl;
       *sl = fv[k];
-      if (IS_REF(old) && --*reinterpret_cast<int32_t*>(B + (uint32_t(old) << 3) + 8) == 0)
-        free_object(old);
+      release_compact(B, old);
     }
     if (count < kPooledSizes) {
       *reinterpret_cast<uint32_t*>(B + f) = frame_pool[count];

@@ -64,57 +64,10 @@ void run_il(uint32_t start) {
     pc = CODE(W(k));    \
     DISPATCH();         \
   } while (0)
-// Reference counting and block access through B, which stays in a register (the
-// general helpers reload the base after every store). The debug build keeps the checked
-// helpers.
+// Block access, reference counting and the double cache through B, which stays in a
+// register: the shared inline helpers of object.h and alloc.h take it as an argument.
 #define SEQB(x) reinterpret_cast<SeqBlock*>(B + (uint32_t(x) << 3))
 #define ELEMS(b) reinterpret_cast<object*>(B + (b)->base)
-#ifndef TX_ALLOC_DEBUG
-#define REFC(x) (*reinterpret_cast<int32_t*>(B + (uint32_t(x) << 3) + 8))
-#define ADD_REF(x)                  \
-  do {                              \
-    object a_ = (x);                \
-    if (IS_REF(a_)) ++REFC(a_);     \
-  } while (0)
-#define FREE_DBL(p)                                                                  \
-  do {                                                                               \
-    uint32_t f_ = (p);                                                               \
-    if (return_to_heap_mode && alloc_state::cache_count > kCacheLimit) {             \
-      alloc_state::free_double_slow(f_);                                             \
-    } else {                                                                         \
-      *reinterpret_cast<uint32_t*>(B + f_) = alloc_state::dbl_cache;                 \
-      alloc_state::dbl_cache = f_;                                                   \
-      alloc_state::cache_count += 1;                                                 \
-    }                                                                                \
-  } while (0)
-#define RELEASE(x)                                          \
-  do {                                                      \
-    object r_ = (x);                                        \
-    if (IS_REF(r_) && --REFC(r_) == 0) {                    \
-      if (IS_DBL(r_)) FREE_DBL(uint32_t(r_) << 3);          \
-      else free_object(r_);                                 \
-    }                                                       \
-  } while (0)
-// A new double with count 1, its block taken from the double cache first.
-#define NEW_DBL(dst, d)                                                \
-  do {                                                                 \
-    uint32_t p_ = alloc_state::dbl_cache;                              \
-    if (p_) {                                                          \
-      alloc_state::dbl_cache = *reinterpret_cast<uint32_t*>(B + p_);   \
-      alloc_state::cache_count -= 1;                                   \
-    } else {                                                           \
-      p_ = alloc_state::alloc_double_slow();                           \
-    }                                                                  \
-    double v_ = (d);                                                   \
-    std::memcpy(B + p_, &v_, sizeof v_);                               \
-    *reinterpret_cast<int32_t*>(B + p_ + 8) = 1;                       \
-    (dst) = object((p_ >> 3) | 0xA0000000u);                           \
-  } while (0)
-#else
-#define ADD_REF(x) add_ref(x)
-#define RELEASE(x) release(x)
-#define NEW_DBL(dst, d) ((dst) = new_double(d))
-#endif
 
 // Stores a new value into the target symbol at operand k, releasing the old one.
 #define STORE(k, x)              \
@@ -123,7 +76,7 @@ void run_il(uint32_t start) {
     object n_ = (x);             \
     object o_ = *t_;             \
     *t_ = n_;                    \
-    RELEASE(o_);                 \
+    release(B, o_);                 \
   } while (0)
 
 // Stores a double result: a target that holds the only reference to a double takes the
@@ -134,12 +87,12 @@ void run_il(uint32_t start) {
     double d_ = (d);                                                          \
     object* t_ = &V(k);                                                       \
     object o_ = *t_;                                                          \
-    if (IS_DBL(o_) && *reinterpret_cast<int32_t*>(B + (uint32_t(o_) << 3) + 8) == 1) { \
+    if (IS_DBL(o_) && ref_count(B, o_) == 1) {                               \
       std::memcpy(B + (uint32_t(o_) << 3), &d_, sizeof d_);                   \
     } else {                                                                  \
       SET_TPC();                                                              \
-      NEW_DBL(*t_, d_);                                                       \
-      RELEASE(o_);                                                            \
+      *t_ = new_double(B, d_);                                                \
+      release(B, o_);                                                            \
     }                                                                         \
   } while (0)
 
@@ -173,11 +126,6 @@ bad:
 #undef STORE_DBL
 #undef SEQB
 #undef ELEMS
-#undef REFC
-#undef ADD_REF
-#undef RELEASE
-#undef FREE_DBL
-#undef NEW_DBL
 #undef BOTH_DBL
 #undef ONE_DBL
 #undef DVAL

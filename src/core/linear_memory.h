@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+// Small helpers on the dispatch loop's paths: always inlined, even into the very large
+// executor function where the compiler's own budget would give up.
+#define TX_HOT __attribute__((always_inline))
+
 namespace lm {
 
 extern uint8_t* base;          // host address of offset 0

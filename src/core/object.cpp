@@ -49,9 +49,7 @@ void free_object(object x) {
     for (object y; (y = e[i]) != NOVALUE;) {
       ++i;
       if (!IS_REF(y)) continue;
-#ifdef TX_ALLOC_DEBUG
-      TX_CHECK_REF("release", y);
-#endif
+      check_ref("release", lm::base, y);
       if (--REF_COUNT(y) != 0) continue;
       if (IS_DBL(y)) {
         free_double_block(ref_addr(y));

@@ -53,42 +53,71 @@ inline object make_double_ref(DblBlock* p) { return object((off_of(p) >> 3) | 0x
 // Element array: elems(s)[i] is element i (1-based); elems(s)[length + 1] is NOVALUE.
 inline object* elems(SeqBlock* s) { return at<object>(s->base); }
 
+// Reference counting and the double cache, in one set of inline helpers. Each takes the
+// linear-memory base B, which a caller such as the executor keeps in a register; the plain
+// forms pass lm::base. The debug build runs the same code with the count checks below.
+
 // The reference count of a referenced block (sequence or double: both keep it at offset 8).
-inline int32_t& REF_COUNT(object x) { return *at<int32_t>(ref_addr(x) + 8); }
+TX_HOT inline int32_t& ref_count(uint8_t* B, object x) {
+  return *reinterpret_cast<int32_t*>(B + ref_addr(x) + 8);
+}
+inline int32_t& REF_COUNT(object x) { return ref_count(lm::base, x); }
 
 #ifdef TX_ALLOC_DEBUG
 [[noreturn]] void ref_count_fault(const char* what, object x);
-#define TX_CHECK_REF(what, x) \
-  if (REF_COUNT(x) <= 0) ref_count_fault(what, x)
+// A reference being counted must be live.
+inline void check_ref(const char* what, uint8_t* B, object x) {
+  if (ref_count(B, x) <= 0) ref_count_fault(what, x);
+}
 #else
-#define TX_CHECK_REF(what, x)
+inline void check_ref(const char*, uint8_t*, object) {}
 #endif
 
-inline void add_ref(object x) {
+TX_HOT inline void add_ref(uint8_t* B, object x) {
   if (IS_REF(x)) {
-    TX_CHECK_REF("add_ref", x);
-    ++REF_COUNT(x);
+    check_ref("add_ref", B, x);
+    ++ref_count(B, x);
   }
 }
 
 void free_object(object x);        // frees a block whose count reached zero, non-recursively
 void free_flat(object x);          // frees a zero-count block without looking at its elements
 
-inline void release(object x) {
+TX_HOT inline void release(uint8_t* B, object x) {
   if (IS_REF(x)) {
-    TX_CHECK_REF("release", x);
-    if (--REF_COUNT(x) == 0) {
-      if (IS_DBL(x)) free_double_block(ref_addr(x));
+    check_ref("release", B, x);
+    if (--ref_count(B, x) == 0) {
+      if (IS_DBL(x)) free_double_block(B, ref_addr(x));
       else free_object(x);
     }
   }
 }
 
+// release that hands every freed block, double or sequence, to free_object: less code where
+// it is inlined many times over, as for a routine's slots at its return.
+TX_HOT inline void release_compact(uint8_t* B, object x) {
+  if (IS_REF(x)) {
+    check_ref("release", B, x);
+    if (--ref_count(B, x) == 0) free_object(x);
+  }
+}
+
+// A new double with count 1, its block from the double cache when possible.
+TX_HOT inline object new_double(uint8_t* B, double d) {
+  const uint32_t p = alloc_double_block(B);
+  std::memcpy(B + p, &d, sizeof d);
+  *reinterpret_cast<int32_t*>(B + p + 8) = 1;
+  return object((p >> 3) | 0xA0000000u);
+}
+
+inline void add_ref(object x) { add_ref(lm::base, x); }
+inline void release(object x) { release(lm::base, x); }
+inline object new_double(double d) { return new_double(lm::base, d); }
+
 // Constructors and conversions.
 SeqBlock* new_sequence(int32_t n);             // ref 1, postfill 0, terminator set
 object new_string(const char* text);           // one element per byte, 0..255
 object new_string(const char* text, uint32_t n);
-inline object new_double(double d);            // ref 1, from the double cache when possible
 object copy_for_write(object s);               // private copy; releases one reference to s
 object demote_double(object x);                // whole doubles in the integer range become integers
 int32_t get_int(object x);                     // truncation; a sequence is fatal
@@ -99,17 +128,8 @@ void fill_repeat(object* dst, object x, int32_t n);
 inline object make_int_or_double(int64_t v) {
   return IS_INT_VALUE(v) ? object(v) : new_double(double(v));
 }
-// A double result as the value model keeps it (always a double block).
-inline object make_double(double d) { return new_double(d); }
 // The numeric value of an atom (integer or double).
 inline double atom_value(object x) { return IS_INT(x) ? double(x) : DBL_PTR(x)->value; }
-
-inline object new_double(double d) {
-  DblBlock* b = at<DblBlock>(alloc_double_block());
-  b->value = d;
-  b->ref = 1;
-  return make_double_ref(b);
-}
 
 // ---- Block geometry and growth slack ---------------------------------------------------
 // A sequence block holds, in order: the 16-byte header, front slack, element slots
