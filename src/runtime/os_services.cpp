@@ -41,7 +41,7 @@ void on_break(int) {
     keyboard_restore();
     run_exit(1);
   }
-  breaks_pending = breaks_pending + 1;
+  __atomic_add_fetch(&breaks_pending, 1, __ATOMIC_SEQ_CST);
 }
 
 void restore_screen() {
@@ -237,9 +237,8 @@ object allow_break(object flag) {
 }
 
 object break_count() {
-  int n = breaks_pending;
-  breaks_pending = 0;
-  return n;
+  // One exchange: a press arriving between reading and clearing the count is not lost.
+  return int(__atomic_exchange_n(&breaks_pending, 0, __ATOMIC_SEQ_CST));
 }
 
 void install_break_handler() {
