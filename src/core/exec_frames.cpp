@@ -1,4 +1,4 @@
-// Frame maps, saved frames, save_frame and restore_privates.
+// Frame maps, saved frames and restore_privates.
 #include "core/exec_frames.h"
 
 #include <vector>
@@ -48,9 +48,9 @@ void build_frame_maps() {
 uint32_t alloc_frame_slow(int32_t values) { return alloc(4 * uint32_t(values + 2)); }
 void free_frame_slow(uint32_t frame) { dealloc(frame); }
 
-int32_t frame_values(SymRec* r) { return frame_map(r).count; }
-uint32_t frame_slot(SymRec* r, int32_t k) { return off_of(frame_map(r).slots[k]); }
-
+namespace {
+// A saved frame for r tagged with r's active_task, linked at the head of r's saved-frame
+// list; returns the address of its first value slot (offset).
 uint32_t save_frame(SymRec* r) {
   uint32_t f = alloc_frame(frame_map(r).count);
   uint32_t* fw = at<uint32_t>(f);
@@ -59,6 +59,7 @@ uint32_t save_frame(SymRec* r) {
   r->saved_frames = f;
   return f + 8;
 }
+}  // namespace
 
 void restore_privates(SymRec* r) {
   if (r->active_task == exec_state.task) return;

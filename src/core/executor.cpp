@@ -1,6 +1,31 @@
 // The dispatch loop. Operands are linear-memory offsets of symbol records (whose first word
 // is the value) or of code words; `B` holds the linear-memory base so that an operand costs
 // one add. Integer cases are done inline; everything else goes to the general routines.
+//
+// Rules every handler keeps (the handlers are in the exec_*.inc files):
+//  1. The instruction pointer lives in the local `pc`; exec_state.tpc is the position the
+//     rest of the system sees. Store it (SET_TPC) before anything that allocates, may fail,
+//     calls a service or machine code, or may switch tasks: the error report, the trace
+//     screen and a task switch read it, never `pc`. Integer paths that can do none of these
+//     skip it. TASK_YIELD stores the resume position (the next instruction) instead.
+//  2. After a service that may switch tasks or end one (TASK_YIELD, a routine's last
+//     return), execution continues at exec_state.tpc, which the service set.
+//  3. Releasing a value never fails and needs no tpc; a value is released only after the
+//     word that held it has been overwritten, since freeing may reach other blocks.
+//  4. Who owns a reference after a store:
+//     - STORE(k, x) hands x to the target: x is a fresh result (of an operation or a
+//       service) or a value the handler has just add_ref'd (ASSIGN, an element read by
+//       RHS_SUBS); the target's old value is released.
+//     - STORE_DBL writes a double result into a target that alone holds a double, in place;
+//       otherwise the target gets a new double with count 1.
+//     - A parameter gets its own reference to its argument; the caller keeps its own.
+//       A saved frame takes the slot values over without counting and gives them back.
+//     - Service arguments are borrowed (a service that keeps one adds a reference); the
+//       object a service returns is owned by the caller and goes to the target by STORE.
+//     - RETURNF takes a reference to its value before the routine's slots are released (the
+//       value may be one of them) and hands it to the caller's target.
+//     - An element stored into a sequence carries a reference the sequence owns.
+//  5. Integer work never allocates; doubles come from the double cache (new_double(B, d)).
 #include "core/executor.h"
 
 #include <cstring>
@@ -17,7 +42,6 @@
 #include "core/seqops.h"
 #include "core/slices.h"
 #include "core/subscripts.h"
-
 
 const int32_t* volatile dispatch_position = nullptr;
 bool sampled_dispatch = false;

@@ -18,15 +18,6 @@ extern const int32_t* volatile dispatch_position;
 // Makes the current task's activation of routine r visible in its records.
 void restore_privates(SymRec* r);
 
-// Allocates a saved frame for r tagged with r's active_task, links it at the head of r's
-// saved-frame list and returns the address of its first value slot (offset).
-uint32_t save_frame(SymRec* r);
-
-// Number of values a saved frame of r holds: parameters, privates, then temporaries.
-int32_t frame_values(SymRec* r);
-// Offset of the value word of slot k (0-based, frame order) of routine r.
-uint32_t frame_slot(SymRec* r, int32_t k);
-
 // Starts a call of r with the elements of the sequence args as its arguments (the caller has
 // checked their number): passes them as PROC does, pushes {ret, r} and returns r's code start.
 // Used by call_proc/call_func, by the task scheduler to start a task and by call-backs.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/exec_frames.h"
 #include "exec_image_fixture.h"
 
 TEST(Handoff, LiteralEncodings) {
@@ -88,7 +89,7 @@ TEST(Handoff, RecordsAreConvertedInPlace) {
   // Operands now name records; the PROC of the top level has a target word.
   EXPECT_EQ(load32(fr->code + 4), off_of(img.rec(a)));
   EXPECT_EQ(load32(toplevel_routine->code + 12), off_of(img.rec(g)));
-  EXPECT_EQ(frame_values(fr), 3);
+  EXPECT_EQ(frame_map(fr).count, 3);
   EXPECT_EQ(toplevel_routine->active_task, exec_state.task);
   EXPECT_EQ(exec_state.stack.size, kInitialStackWords);
   EXPECT_EQ(cs_top_routine(), toplevel_routine);
@@ -117,9 +118,9 @@ TEST(Handoff, PrivatesAfterLiteralsStillBelongToTheFrame) {
   img.recs[size_t(T)].code.op({op::CALL_BACK_RETURN});
   img.load();
   SymRec* pr = img.rec(p);
-  ASSERT_EQ(frame_values(pr), 2);
-  EXPECT_EQ(frame_slot(pr, 0), off_of(img.rec(x)));
-  EXPECT_EQ(frame_slot(pr, 1), off_of(img.rec(i)));
+  ASSERT_EQ(frame_map(pr).count, 2);
+  EXPECT_EQ(off_of(frame_map(pr).slots[0]), off_of(img.rec(x)));
+  EXPECT_EQ(off_of(frame_map(pr).slots[1]), off_of(img.rec(i)));
   (void)later;
 }
 
