@@ -109,6 +109,12 @@ void init() {
 }
 
 const VideoState& video() { init(); return v; }
+
+void note_mode(int mode, bool monochrome) {
+  init();
+  v.mode = mode;
+  v.monochrome = monochrome;
+}
 // In a graphics mode text goes to the graphics page, in the mode's own rows and columns.
 int rows() {
   if (on_graphics_page()) return gtext::rows();

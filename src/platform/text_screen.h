@@ -29,6 +29,10 @@ struct VideoState {
 void init();
 const VideoState& video();
 
+// The video mode in effect and whether the display counts as monochrome; the mode-setting
+// code tells the screen at every change.
+void note_mode(int mode, bool monochrome);
+
 int rows();
 int cols();
 // At least 16 colours and not monochrome.

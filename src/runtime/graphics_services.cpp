@@ -119,6 +119,9 @@ void after_mode_change() {
   window::follow_mode();
 }
 
+// Mode 7 and modes of fewer than 16 colours count as a monochrome display.
+bool monochrome(const video::Mode& m) { return m.number == 7 || m.colors < 16; }
+
 // Adapter selection (code 36): -1 forbids the high-resolution modes, which need the
 // adapter's extended interface; other values allow them.
 int adapter_start = 0, adapter = 0;
@@ -132,13 +135,14 @@ object set_mode(object arg) {
   if (video::set_mode(number) != 0) return 1;
   after_mode_change();
   bios::note_video_mode(number < 256 ? number : 0xFF);   // no BIOS number for the others
+  screen::note_mode(number, monochrome(video::mode()));
   bios::note_text_size(screen::rows(), screen::cols());
   return 0;
 }
 
 object configuration() {
   const video::Mode& m = video::mode();
-  bool mono = m.number == 7 || m.colors < 16;
+  bool mono = monochrome(m);
   if (video::graphics())
     return int_list({mono ? 0 : 1, m.number, m.rows, m.cols, m.width, m.height, m.colors, m.pages});
   return int_list({mono ? 0 : 1, m.number, screen::rows(), screen::cols(), 0, 0, m.colors, m.pages});
