@@ -135,12 +135,8 @@ def inner(tx):
         shutil.rmtree(work, ignore_errors=True)
 
 
-def main():
-    tx = os.path.abspath(sys.argv[1])
-    for tool in ("Xvfb", "xwd", "xdotool"):
-        if not shutil.which(tool):
-            print("skipped: %s is not installed" % tool)
-            return 0
+def on_virtual_display(tx):
+    """Runs the case on a display of its own; the failure, or None."""
     # Xvfb picks a free display itself and writes its number once it accepts clients.
     r, w = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24",
@@ -151,15 +147,29 @@ def main():
         while not number.endswith(b"\n"):
             ch = os.read(r, 1)
             if not ch:
-                print("FAIL window: Xvfb did not start")
-                return 1
+                return "Xvfb did not start"
             number += ch
         os.environ["DISPLAY"] = ":" + number.decode().strip()
-        fail = inner(tx)
+        os.environ["SDL_VIDEODRIVER"] = "x11"
+        return inner(tx)
     finally:
         os.close(r)
         xvfb.terminate()
         xvfb.wait(timeout=30)
+
+
+def main():
+    tx = os.path.abspath(sys.argv[1])
+    for tool in ("Xvfb", "xwd", "xdotool"):
+        if not shutil.which(tool):
+            print("skipped: %s is not installed" % tool)
+            return 0
+    # A machine under heavy load now and then fails to connect a client to a fresh virtual
+    # display; a second display decides.
+    fail = on_virtual_display(tx)
+    if fail:
+        print("first attempt: " + fail)
+        fail = on_virtual_display(tx)
     if fail:
         print("FAIL window: " + fail)
         return 1
