@@ -11,7 +11,7 @@
 uint32_t start_call(SymRec* r, object args, uint32_t ret) {
   check_call_stack();
   const object* e = elems(SEQ_PTR(args));
-  pass_arguments(lm::base, r, [e](int32_t k) { return e[k + 1]; });
+  pass_arguments(lm::base, r, frame_map(r), exec_state.tpc, [e](int32_t k) { return e[k + 1]; });
   CallStack& cs = exec_state.stack;
   store32(cs.top, ret);
   store32(cs.top + 4, off_of(r));
@@ -22,7 +22,7 @@ uint32_t start_call(SymRec* r, object args, uint32_t ret) {
 uint32_t start_task(SymRec* r, object args) {
   new_call_stack(kInitialStackWords, r);
   const object* e = elems(SEQ_PTR(args));
-  pass_arguments(lm::base, r, [e](int32_t k) { return e[k + 1]; });
+  pass_arguments(lm::base, r, frame_map(r), exec_state.tpc, [e](int32_t k) { return e[k + 1]; });
   return r->code;
 }
 

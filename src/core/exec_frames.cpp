@@ -9,15 +9,14 @@
 namespace {
 std::vector<object*> all_slots;
 std::vector<FrameMap> maps;           // indexed by symbol index
-const FrameMap kEmpty{nullptr, 0};
 }  // namespace
 
-const FrameMap* frame_maps = &kEmpty;
+uintptr_t frame_map_delta = 0;
 uint32_t frame_pool[kPooledSizes] = {};   // free frames linked through word 0
 
 void build_frame_maps() {
   all_slots.clear();
-  maps.assign(size_t(sym_count) + 1, kEmpty);
+  maps.assign(size_t(sym_count) + 1, FrameMap{nullptr, 0, 0, {}});
   std::vector<std::pair<uint32_t, int32_t>> ranges(size_t(sym_count) + 1, {0, 0});
   for (int32_t i = 1; i <= sym_count; ++i) {
     SymRec* r = sym_at(i);
@@ -40,9 +39,15 @@ void build_frame_maps() {
     for (uint32_t t = r->temps; t; t = at<SymRec>(t)->next) all_slots.push_back(at<object>(t));
     ranges[size_t(i)] = {first, int32_t(all_slots.size() - first)};
   }
-  for (int32_t i = 1; i <= sym_count; ++i)
-    maps[size_t(i)] = FrameMap{all_slots.data() + ranges[size_t(i)].first, ranges[size_t(i)].second};
-  frame_maps = maps.data();
+  for (int32_t i = 1; i <= sym_count; ++i) {
+    const SymRec* r = sym_at(i);
+    FrameMap& m = maps[size_t(i)];
+    m.slots = all_slots.data() + ranges[size_t(i)].first;
+    m.count = ranges[size_t(i)].second;
+    if (is_routine(r)) m.call_bytes = 4 * uint32_t(2 + r->num_args + (r->token != TOK_PROC ? 1 : 0));
+  }
+  // Record 0 sits at sym_block, map 0 at maps.data().
+  frame_map_delta = reinterpret_cast<uintptr_t>(maps.data()) - reinterpret_cast<uintptr_t>(sym_at(0));
 }
 
 uint32_t alloc_frame_slow(int32_t values) { return alloc(4 * uint32_t(values + 2)); }

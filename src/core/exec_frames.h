@@ -7,20 +7,25 @@
 #include "core/exec_state.h"
 #include "core/symbol_record.h"
 
-struct FrameMap {
+// A routine's frame map sits at the same distance from the map block as the routine's record
+// from the symbol block (maps are as long as records), so the record's address finds its map
+// with one addition and no division.
+struct __attribute__((packed, aligned(4))) FrameMap {
   object* const* slots;    // value words (host pointers): parameters, other privates, temporaries
   int32_t count;
+  uint32_t call_bytes;     // length of a PROC calling the routine (its return distance)
+  uint8_t unused[36];
 };
+static_assert(sizeof(FrameMap) == sizeof(SymRec), "one frame map per symbol record");
 
 // Builds the frame maps of every routine in the symbol block (after its conversion).
 void build_frame_maps();
-// Frame maps indexed by symbol index.
-extern const FrameMap* frame_maps;
-inline const FrameMap& frame_map(const SymRec* r) { return frame_maps[sym_index(r)]; }
-// The same with the linear-memory base already in a register.
-inline const FrameMap& frame_map(const uint8_t* B, const SymRec* r) {
-  return frame_maps[(uint32_t(reinterpret_cast<const uint8_t*>(r) - B) - sym_block) / kSymRecSize];
+// Host address of a record plus frame_map_delta = the address of its frame map.
+extern uintptr_t frame_map_delta;
+inline const FrameMap& frame_map(const SymRec* r) {
+  return *reinterpret_cast<const FrameMap*>(reinterpret_cast<uintptr_t>(r) + frame_map_delta);
 }
+inline const FrameMap& frame_map(const uint8_t*, const SymRec* r) { return frame_map(r); }
 
 // Saved frames: word 0 owning task, word 1 next frame (offset), then the values. Frames of
 // up to kPooledSizes - 1 values are recycled per size.
@@ -49,10 +54,12 @@ inline void free_frame(uint32_t frame, int32_t values) {
 // straight into its parameters; otherwise the current values of all r's slots move into a
 // new saved frame first (parameters get the arguments, the rest become NOVALUE).
 // arg(k) yields argument k (0-based); each stored argument gets a reference.
-// B is the linear-memory base (kept in a register by the caller).
+// B is the linear-memory base (kept in a register by the caller), fm the frame map of r, and
+// at_pc the position published in tpc before a new frame block is allocated.
 template <class ArgFn>
-__attribute__((always_inline)) inline void pass_arguments(uint8_t* const B, SymRec* r, ArgFn arg) {
-  const FrameMap& fm = frame_map(B, r);
+__attribute__((always_inline)) inline void pass_arguments(uint8_t* const B, SymRec* r,
+                                                          const FrameMap& fm, uint32_t at_pc,
+                                                          ArgFn arg) {
   object* const* slots = fm.slots;
   const int32_t n = r->num_args, count = fm.count;
   auto slot = [slots](int32_t k) { return slots[k]; };
@@ -68,6 +75,7 @@ __attribute__((always_inline)) inline void pass_arguments(uint8_t* const B, SymR
       f = frame_pool[count];
       frame_pool[count] = *reinterpret_cast<uint32_t*>(B + f);
     } else {
+      exec_state.tpc = at_pc;
       f = alloc_frame_slow(count);
     }
     uint32_t* fw = reinterpret_cast<uint32_t*>(B + f);
@@ -92,8 +100,8 @@ __attribute__((always_inline)) inline void pass_arguments(uint8_t* const B, SymR
 }
 
 // Releases every slot value of r, leaves them NOVALUE and marks r inactive.
-__attribute__((always_inline)) inline void release_privates(uint8_t* const B, SymRec* r) {
-  const FrameMap& fm = frame_map(B, r);
+__attribute__((always_inline)) inline void release_privates(uint8_t* const B, SymRec* r,
+                                                            const FrameMap& fm) {
   object* const* slots = fm.slots;
   for (int32_t k = 0, count = fm.count; k < count; ++k) {
     object* sl = slots[k];
@@ -126,11 +134,15 @@ __attribute__((always_inline)) inline void restore_privates_fast(uint8_t* const 
 
 // The return of r: its values go, the caller's activation becomes visible again and the
 // stack pair is popped; ret receives the return address. When r was the first routine of
-// a task the task ends instead (false; the next task's position is then in tpc).
-__attribute__((always_inline)) inline bool return_from(uint8_t* const B, SymRec* r, uint32_t& ret) {
+// a task the task ends instead (false; the next task's position is then in tpc), with at_pc,
+// the returning instruction, published first.
+__attribute__((always_inline)) inline bool return_from(uint8_t* const B, SymRec* r, uint32_t at_pc,
+                                                       uint32_t& ret) {
   const uint32_t sp = exec_state.stack.top;
+  const FrameMap& fm = frame_map(r);
   if (__builtin_expect(exec_state.stack.bottom + 12 >= sp, 0)) {
-    release_privates(B, r);
+    exec_state.tpc = at_pc;
+    release_privates(B, r, fm);
     svc_task_end();
     return false;
   }
@@ -140,7 +152,6 @@ __attribute__((always_inline)) inline bool return_from(uint8_t* const B, SymRec*
   const uint32_t f = r->saved_frames;
   if (caller == r && f && int32_t(*reinterpret_cast<uint32_t*>(B + f)) == exec_state.task) {
     // A recursive return: the caller's values come back from its frame while ours go.
-    const FrameMap& fm = frame_map(B, r);
     object* const* slots = fm.slots;
     const int32_t count = fm.count;
     const object* fv = reinterpret_cast<const object*>(B + f + 8);
@@ -158,7 +169,7 @@ __attribute__((always_inline)) inline bool return_from(uint8_t* const B, SymRec*
       free_frame_slow(f);
     }
   } else {
-    release_privates(B, r);
+    release_privates(B, r, fm);
     restore_privates_fast(B, caller);
   }
   exec_state.stack.top = sp - 8;

@@ -126,6 +126,11 @@ void run_il(uint32_t start) {
 #define ONE_DBL(a) ((uint32_t(a) - 0xA0000000u) < 0x1FFFFFFFu)
 // The value of a double reference.
 #define DVAL(x) (*reinterpret_cast<const double*>(B + (uint32_t(x) << 3)))
+// Both words are numbers (integers or doubles, NOVALUE excluded), and a number's value. An
+// integer is exact as a double, so a relation of the two values is the relation of the atoms.
+#define IS_NUM(x) (uint32_t(x) - 0xA0000000u < 0x1FFFFFFFu || IS_INT(x))
+#define BOTH_NUM(a, b) (IS_NUM(a) && IS_NUM(b))
+#define NUM(x) (IS_INT(x) ? double(int32_t(x)) : DVAL(x))
 
   DISPATCH();
 
@@ -153,6 +158,9 @@ bad:
 #undef BOTH_DBL
 #undef ONE_DBL
 #undef DVAL
+#undef IS_NUM
+#undef BOTH_NUM
+#undef NUM
 }
 
 }  // namespace
