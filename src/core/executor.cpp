@@ -103,6 +103,10 @@ void run_il(uint32_t start) {
     release(B, o_);                 \
   } while (0)
 
+// A double whose only reference is the word it was read from: its block may take a new
+// value in place.
+#define OWN_DBL(o) (IS_DBL(o) && ref_count(B, o) == 1)
+
 // Stores a double result: a target that holds the only reference to a double takes the
 // new value in place, which saves the allocation of a block and the freeing of another.
 // Only a fresh block can fail (out of memory), so tpc is set on that path alone.
@@ -111,7 +115,7 @@ void run_il(uint32_t start) {
     double d_ = (d);                                                          \
     object* t_ = &V(k);                                                       \
     object o_ = *t_;                                                          \
-    if (IS_DBL(o_) && ref_count(B, o_) == 1) {                               \
+    if (OWN_DBL(o_)) {                                                        \
       std::memcpy(B + (uint32_t(o_) << 3), &d_, sizeof d_);                   \
     } else {                                                                  \
       SET_TPC();                                                              \
@@ -153,6 +157,7 @@ bad:
 #undef JUMP
 #undef STORE
 #undef STORE_DBL
+#undef OWN_DBL
 #undef SEQB
 #undef ELEMS
 #undef BOTH_DBL
