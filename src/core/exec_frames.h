@@ -16,7 +16,7 @@ struct __attribute__((packed, aligned(4))) FrameMap {
   uint32_t call_bytes;     // length of a PROC calling the routine (its return distance)
   uint8_t unused[36];
 };
-static_assert(sizeof(FrameMap) == sizeof(SymRec), "one frame map per symbol record");
+static_assert(sizeof(FrameMap) == kSymRecSize, "one frame map per symbol record");
 
 // Builds the frame maps of every routine in the symbol block (after its conversion).
 void build_frame_maps();
