@@ -29,7 +29,7 @@ void convert_records(uint32_t symbols) {
   toplevel_routine = nullptr;
   for (int32_t i = 1; i <= sym_count; ++i) {
     SymRec* s = sym_at(i);
-    if (s->next) s->next = symbols + 52 * s->next;
+    if (s->next) s->next = symbols + kSymRecSize * s->next;
     if (s->mode == M_NORMAL) {
       s->obj = NOVALUE;
       if (is_routine(s)) {
@@ -37,7 +37,7 @@ void convert_records(uint32_t symbols) {
           load_code(s->code, symbols);
           s->code += 4;
         }
-        if (s->temps) s->temps = symbols + 52 * s->temps;
+        if (s->temps) s->temps = symbols + kSymRecSize * s->temps;
         s->active_task = -1;
         s->saved_frames = 0;
         if (s->name && std::strcmp(at<const char>(s->name), "_toplevel_") == 0) toplevel_routine = s;
