@@ -37,6 +37,7 @@
 #include "core/exec_services.h"
 #include "core/exec_state.h"
 #include "core/fatal_entry.h"
+#include "core/interrupts.h"
 #include "core/opcodes.h"
 #include "core/random.h"
 #include "core/seqops.h"
@@ -52,18 +53,28 @@ namespace {
 // (the time profile's variant; the plain loop pays nothing for it).
 template <bool kSampled>
 void run_il(uint32_t start) {
+  // `labels` is the live table, which an interrupt request points wholly at `stop`. Its
+  // address is passed on below, so every dispatch reads it afresh (stores and calls may
+  // change it, as far as the compiler knows).
+#define TX_LABELS                                \
+  {                                              \
+    &&bad,                                       \
+    TX_OPCODES                                   \
+  }
+#define OP(num, name, shape, len, kind, emit) &&op_##name,
+  static void* labels[kMaxOpcode + 1] = TX_LABELS;
+  static void* const plain[kMaxOpcode + 1] = TX_LABELS;
+#undef OP
+#undef TX_LABELS
+  if (start == 0) {
+    // The first call only hands the tables over.
+    interrupt_register_table(labels, plain, &&stop, kMaxOpcode + 1);
+    return;
+  }
   executing = true;
   exec_state.tpc = start;
-
   uint8_t* const B = lm::base;
   const int32_t* pc = reinterpret_cast<const int32_t*>(B + start);
-
-  static void* const labels[kMaxOpcode + 1] = {
-      &&bad,
-#define OP(num, name, shape, len, kind, emit) &&op_##name,
-      TX_OPCODES
-#undef OP
-  };
 
 // Operand word k, the value of the symbol it names, and the symbol record itself.
 #define W(k) uint32_t(pc[k])
@@ -76,7 +87,8 @@ void run_il(uint32_t start) {
   do {                                                  \
     if constexpr (kSampled) dispatch_position = pc;     \
     uint32_t o_ = uint32_t(*pc);                        \
-    goto* labels[o_ <= uint32_t(kMaxOpcode) ? o_ : 0];  \
+    if (o_ > uint32_t(kMaxOpcode)) goto bad;           \
+    goto* labels[o_];                                   \
   } while (0)
 #define NEXT(n) \
   do {          \
@@ -141,6 +153,12 @@ void run_il(uint32_t start) {
 bad:
   bad_opcode(*pc, PC_OFF());
 
+// Between two instructions on request (Control-C, a termination signal): every value is in
+// place, so the hook may end the run here.
+stop:
+  interrupt_stop(PC_OFF());
+  DISPATCH();
+
 #include "core/exec_ops.inc"
 #include "core/exec_sequences.inc"
 #include "core/exec_control.inc"
@@ -172,6 +190,8 @@ bad:
 
 void execute(uint32_t start) {
   if (start == 0) return;
+  static const bool registered = (run_il<true>(0), run_il<false>(0), true);
+  (void)registered;
   if (sampled_dispatch) run_il<true>(start);
   else run_il<false>(start);
 }

@@ -15,6 +15,7 @@
 
 #include "platform/bios_data.h"
 #include "platform/mouse.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 #include "platform/terminfo.h"
 #include "platform/text_screen.h"
@@ -72,11 +73,10 @@ int byte_within(int ms) {
     return c;
   }
   for (;;) {
-    pollfd p{0, POLLIN, 0};
-    int r = poll(&p, 1, ms);
+    int r = sig::wait_readable(0, ms < 0 ? -1.0 : ms / 1000.0, true);
     // A timer signal (fast clock rate), Control-Z and fg or a resized window interrupt the
     // wait; the screen is brought up to date (a resize or fg repaints it) and it goes on.
-    if (r < 0 && errno == EINTR) {
+    if (r == 2) {
       screen::flush();
       continue;
     }

@@ -89,12 +89,6 @@ void undo_modes() {
   keyboard_restore_async();
 }
 
-void on_fatal_signal(int sig) {
-  undo_modes();
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
 void install_stop_handler();
 
 void on_stop(int) {
@@ -171,10 +165,7 @@ void install_handlers() {
   if (handlers_installed || screen_fd() < 0) return;
   handlers_installed = true;
   struct sigaction sa {};
-  sa.sa_handler = on_fatal_signal;
   sigemptyset(&sa.sa_mask);
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGHUP, &sa, nullptr);
   sa.sa_handler = on_resize;
   sa.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &sa, nullptr);
@@ -360,6 +351,8 @@ void use_alternate_screen(bool on) {
 }
 
 bool on_alternate_screen() { return alt_on; }
+
+void restore_async() { undo_modes(); }
 
 void restore() {
   flush();

@@ -19,8 +19,9 @@ void screen_size(int& rows, int& cols);
 // page 866 text as UTF-8.
 bool utf8();
 
-// Installs the handlers that restore the terminal on SIGTERM, SIGHUP and Control-Z and note
-// window size changes. Called once the screen or the keyboard is first used on a terminal.
+// Installs the handlers that restore the terminal on Control-Z and note window size
+// changes. Called once the screen or the keyboard is first used on a terminal. (The
+// termination signals are platform/signals.h's.)
 void install_handlers();
 
 // Set by the handlers; the screen view takes them (and clears them) before drawing.
@@ -55,6 +56,10 @@ bool on_alternate_screen();
 // Puts every mode back: main screen, default colours, visible default cursor, normal key
 // mode. Safe on every exit path; flushes pending output first.
 void restore();
+
+// Puts the modes back with async-signal-safe calls only, for a signal handler that must end
+// the process at once; the modes stay recorded.
+void restore_async();
 
 // How colours are written: 16 (basic and bright), 256 (fixed palette indexes) or 24-bit.
 int colour_depth();

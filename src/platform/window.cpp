@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/mouse.h"
+#include "platform/signals.h"
 #include "platform/video.h"
 #include "support/cp866.h"
 #endif
@@ -244,8 +245,15 @@ bool is_open() { return running; }
 
 int read_key(bool wait) {
   std::unique_lock<std::mutex> hold(key_mutex);
-  if (wait)
-    key_ready.wait(hold, [] { return !keys.empty() || !running; });
+  while (wait && keys.empty() && running) {
+    key_ready.wait_for(hold, std::chrono::milliseconds(20));
+    if (sig::exit_pending()) {
+      // A signal ends the run: the wait is where it ends, without the key lock held.
+      hold.unlock();
+      sig::pause_for(0);
+      return -1;
+    }
+  }
   if (keys.empty()) return -1;
   int k = keys.front();
   keys.pop_front();

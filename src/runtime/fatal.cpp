@@ -9,6 +9,7 @@
 
 #include "core/exec_state.h"
 #include "platform/keyboard.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 #include "platform/text_screen.h"
 #include "runtime/console.h"
@@ -173,6 +174,7 @@ void set_last_trace_file_line(const char* text) {
 const char* last_trace_file_line() { return last_trace_line_set ? last_trace_line.c_str() : nullptr; }
 
 void run_exit(int code) {
+  sig::exit_started();
   exiting_flag = true;
   executing = false;
   if (clock_restore_hook) clock_restore_hook();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/exec_services.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 #include "runtime/fatal.h"
 #include "runtime/file_table.h"
@@ -65,6 +66,13 @@ bool lock_range(object range, const char* message, off_t& start, off_t& len) {
   return true;
 }
 
+// getc that wakes up when a signal ends the run: with nothing buffered, a stream that may
+// block (a terminal, a pipe) is waited on first.
+int next_byte(FILE* f) {
+  if (f->_IO_read_ptr >= f->_IO_read_end && sig::wait_readable(fileno(f), -1) < 0) return EOF;
+  return std::getc(f);
+}
+
 // A byte from a stream; when standard input is UTF-8 text (typed or redirected), a
 // multi-byte character arrives as its code page 866 byte (characters it lacks arrive unchanged, byte by byte).
 int read_byte(int fn, FILE* f) {
@@ -74,12 +82,12 @@ int read_byte(int fn, FILE* f) {
     pending.erase(0, 1);
     return c;
   }
-  int c = std::getc(f);
+  int c = next_byte(f);
   if (fn != 0 || c < 0xC0 || c == EOF || !people_text_utf8()) return c;
   int more = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
   std::string seq(1, char(c));
   for (int i = 0; i < more; ++i) {
-    int d = std::getc(f);
+    int d = next_byte(f);
     if (d == EOF) break;
     seq.push_back(char(d));
   }

@@ -19,7 +19,9 @@
 
 #include "core/exec_services.h"
 #include "core/exec_state.h"
+#include "core/interrupts.h"
 #include "platform/keyboard.h"
+#include "platform/signals.h"
 #include "platform/text_screen.h"
 #include "runtime/console.h"
 #include "runtime/clock.h"
@@ -33,15 +35,9 @@ std::vector<std::string> saved_args;
 
 namespace {
 
-volatile sig_atomic_t breaks_allowed = 1;
-volatile sig_atomic_t breaks_pending = 0;
-
-void on_break(int) {
-  if (breaks_allowed) {
-    keyboard_restore();
-    run_exit(1);
-  }
-  __atomic_add_fetch(&breaks_pending, 1, __ATOMIC_SEQ_CST);
+// The executor's stop and every blocking wait come here when a signal asks the run to end.
+void end_on_signal() {
+  if (sig::exit_pending()) run_exit(1);
 }
 
 void restore_screen() {
@@ -223,30 +219,20 @@ object sleep_seconds(object secs) {
   screen::flush();   // what the program put on the screen, pokes included, shows while it sleeps
   std::fflush(nullptr);
   int32_t n = get_int(secs);
-  if (n > 0) {
-    timespec ts{n, 0};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
-  }
+  if (n > 0) sig::pause_for(n);
   return 1;
 }
 
 object allow_break(object flag) {
-  breaks_allowed = get_int(flag) != 0;
+  sig::allow_break(get_int(flag) != 0);
   return 1;
 }
 
-object break_count() {
-  // One exchange: a press arriving between reading and clearing the count is not lost.
-  return int(__atomic_exchange_n(&breaks_pending, 0, __ATOMIC_SEQ_CST));
-}
+object break_count() { return sig::take_break_count(); }
 
 void install_break_handler() {
-  struct sigaction sa {};
-  sa.sa_handler = on_break;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &sa, nullptr);
+  interrupt_hook = end_on_signal;
+  sig::install();
 }
 
 // ---- IL services ----
@@ -259,7 +245,7 @@ object svc_get_key() {
     // While the trace screen steps, give the user time to press a key.
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
     while (k < 0 && std::chrono::steady_clock::now() < until) {
-      usleep(1000);
+      if (!sig::pause_for(0.001)) break;
       k = read_key(false);
     }
   }

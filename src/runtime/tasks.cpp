@@ -13,6 +13,7 @@
 #include "core/exec_services.h"
 #include "core/exec_state.h"
 #include "core/executor.h"
+#include "platform/signals.h"
 #include "runtime/clock.h"
 #include "runtime/console.h"
 #include "runtime/error_report.h"
@@ -104,15 +105,13 @@ double wait_for_clock(double t) {
   double n = clock_time();
   while (t - n >= 1.0) {
     double whole = std::floor(t - n);
-    timespec ts{time_t(whole < 86400.0 ? whole : 86400.0), 0};
-    nanosleep(&ts, nullptr);   // an interrupted sleep just reads the clock again
+    sig::pause_for(whole < 86400.0 ? whole : 86400.0);   // cut short: the clock is read again
     n = clock_time();
   }
   while (n < t) {
     double rest = t - n;
     double nap = rest > 0.002 ? rest - 0.001 : (rest < 0.0002 ? rest : 0.0002);
-    timespec ts{0, long(nap * 1e9)};
-    nanosleep(&ts, nullptr);
+    sig::pause_for(nap);
     n = clock_time();
   }
   return n;
