@@ -87,8 +87,7 @@ void run_il(uint32_t start) {
   do {                                                  \
     if constexpr (kSampled) dispatch_position = pc;     \
     uint32_t o_ = uint32_t(*pc);                        \
-    if (o_ > uint32_t(kMaxOpcode)) goto bad;           \
-    goto* labels[o_];                                   \
+    goto* (o_ <= uint32_t(kMaxOpcode) ? labels[o_] : &&bad); \
   } while (0)
 #define NEXT(n) \
   do {          \
