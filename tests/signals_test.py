@@ -16,6 +16,7 @@ import concurrent.futures
 import os
 import random
 import resource
+import select
 import shutil
 import signal
 import subprocess
@@ -30,6 +31,12 @@ HANG = 15.0   # seconds after the signal that count as a hang
 def start(tx, program, *args, **kw):
     env = dict(os.environ, TSLENCODING="cp866")
     return subprocess.Popen([tx, os.path.join(PROGRAMS, program)] + list(args), env=env, **kw)
+
+
+def line(p):
+    """The next line the run prints, or b"" when none comes within HANG seconds."""
+    ready, _, _ = select.select([p.stdout], [], [], HANG)
+    return p.stdout.readline() if ready else b""
 
 
 def expected_status(sig):
@@ -68,7 +75,7 @@ def torn_lines(data):
 def interrupted_writer(tx, work, k, sig, delay):
     path = os.path.join(work, "out%d.txt" % k)
     p = start(tx, "writer.tx", path, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
-    p.stdout.readline()   # running
+    line(p)   # running
     time.sleep(delay)
     p.send_signal(sig)
     what = "run %d (%s after %.2f s)" % (k, signal.Signals(sig).name, delay)
@@ -83,7 +90,7 @@ def interrupted_writer(tx, work, k, sig, delay):
 
 def interrupted_wait(tx, case, sig):
     p = start(tx, "waits.tx", case, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-    first = p.stdout.readline()   # the program is about to wait
+    first = line(p)   # the program is about to wait
     if first != b"ready\n":
         p.kill()
         return "%s: printed %r instead of ready" % (case, first)
@@ -103,12 +110,12 @@ def interrupted_wait(tx, case, sig):
 def breaks_off(tx):
     p = start(tx, "nobreak.tx", stdout=subprocess.PIPE)
     problems = []
-    if p.stdout.readline() != b"ready\n":
+    if line(p) != b"ready\n":
         problems.append("nobreak: no ready line")
     p.send_signal(signal.SIGINT)
-    line = p.stdout.readline()
-    if line != b"breaks 1\n":
-        problems.append("nobreak: counted %r" % line)
+    counted = line(p)
+    if counted != b"breaks 1\n":
+        problems.append("nobreak: counted %r" % counted)
     p.send_signal(signal.SIGINT)   # breaks are on again
     bad = ended(p, signal.SIGINT, "nobreak")
     if bad:

@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -21,7 +22,9 @@ namespace {
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 volatile sig_atomic_t breaks_allowed = 1;
-volatile sig_atomic_t breaks_counted = 0;
+// Taken with one exchange: a press between a read and a reset would be lost.
+std::atomic<int> breaks_counted{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 volatile sig_atomic_t pending = 0;        // the signal that ends the run, 0 while none
 volatile sig_atomic_t exiting = 0;
 volatile time_t pending_since = 0;        // monotonic seconds of the first request
@@ -49,7 +52,7 @@ time_t now_seconds() {
 void on_signal(int s) {
   int saved_errno = errno;
   if (s == SIGINT && !breaks_allowed && !exiting) {
-    breaks_counted = breaks_counted + 1;
+    breaks_counted.fetch_add(1);
     errno = saved_errno;
     return;
   }
@@ -107,11 +110,7 @@ void install() {
 
 void allow_break(bool on) { breaks_allowed = on ? 1 : 0; }
 
-int take_break_count() {
-  int n = breaks_counted;
-  breaks_counted = 0;
-  return n;
-}
+int take_break_count() { return breaks_counted.exchange(0); }
 
 bool exit_pending() { return pending != 0 && !exiting; }
 
