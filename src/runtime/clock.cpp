@@ -34,8 +34,12 @@ void (*volatile tick_hook)() = nullptr;
 timer_t host_timer;
 bool timer_made = false;
 
+// Whole milliseconds since start-up, in seconds: within one millisecond the clock stands
+// still, which is what lets a real-time task run its burst of turns.
 double process_clock() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_time).count();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start_time);
+  return double(ms.count()) / 1000.0;
 }
 
 void on_timer_signal(int) {
