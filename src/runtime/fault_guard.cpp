@@ -63,11 +63,9 @@ void push(Frame* f) {
 
 void pop(Frame* f) { current = f->outer; }
 
-int last_signal() { return fault_signal; }
-
-void report(const char* what, const char* detail) {
+void report(const char* what) {
   current = nullptr;
-  run_fatal("machine fault (%s) in %s", detail ? detail : kind(fault_signal), what);
+  run_fatal("machine fault (%s) in %s", kind(fault_signal), what);
 }
 
 Lifted::Lifted() : saved(current) { current = nullptr; }

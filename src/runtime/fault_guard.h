@@ -15,10 +15,8 @@ struct Frame {
 // The innermost guard (null outside guarded code) and what a fault inside it reports.
 void push(Frame* f);
 void pop(Frame* f);
-// The signal number of the fault that ended the last guarded step.
-int last_signal();
 // Ends the run: "machine fault (<kind>) in <what>".
-[[noreturn]] void report(const char* what, const char* detail = nullptr);
+[[noreturn]] void report(const char* what);
 
 // Runs fn(); a fault inside it is reported as inside `what` (a routine's name, or a
 // description of the memory reached). fn must not return through the guard by longjmp or
