@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/char_code.h"
 #include "core/exec_state.h"
 #include "platform/keyboard.h"
 #include "platform/signals.h"
@@ -44,7 +45,7 @@ std::string chars_of(object x) {
   for (int32_t i = 1; i <= b->length; i++) {
     object c = e[i];
     if (IS_SEQ(c)) run_fatal("sequence found inside character string");
-    s.push_back(char(IS_INT(c) ? c : int32_t(int64_t(atom_value(c)))));
+    s.push_back(char(IS_INT(c) ? c : char_code(atom_value(c))));
   }
   return s;
 }
@@ -200,6 +201,7 @@ void run_exit(int code) {
   screen::flush();
   term::restore();
   keyboard_restore();
+  if (!flush_all_files() && code == 0) code = 1;
   std::fflush(nullptr);
   std::exit(code);
 }

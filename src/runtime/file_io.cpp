@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <strings.h>
+
+#include <cerrno>
 #include <unistd.h>
 
 #include <cstdio>
@@ -132,10 +134,11 @@ void svc_close(object fn) {
   int n = check_file_number(fn);
   FileEntry& e = file_table[n];
   if (e.mode == 0) return;
-  if (e.fp) std::fclose(e.fp);
+  FILE* f = e.fp;
   e.fp = nullptr;
   e.mode = 0;
   e.name.clear();
+  if (f && std::fclose(f) != 0) report_write_failure(n, errno);
 }
 
 object svc_getc(object fn) {
@@ -165,7 +168,8 @@ object svc_gets(object fn) {
 
 object file_flush(object fn) {
   int n = file_for_output(fn);
-  std::fflush(file_table[n].fp);
+  errno = 0;
+  check_write(n, file_table[n].fp, std::fflush(file_table[n].fp) != 0);
   return 1;
 }
 

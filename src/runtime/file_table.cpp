@@ -3,7 +3,13 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "core/exec_state.h"
 #include "runtime/fatal.h"
+#include "support/host_text.h"
+#include "support/messages.h"
 
 FileEntry file_table[kMaxFiles];
 bool stdout_is_console = false;
@@ -83,4 +89,41 @@ int free_file_entry() {
   for (int i = kFirstUserFile; i < kMaxFiles; i++)
     if (file_table[i].mode == 0) return i;
   return -1;
+}
+
+namespace {
+bool write_failure_reported = false;
+}  // namespace
+
+void check_write(int n, FILE* f, bool failed) {
+  if (!f || (!failed && !std::ferror(f))) return;
+  int err = errno;
+  std::clearerr(f);
+  report_write_failure(n, err);
+}
+
+void report_write_failure(int n, int err) {
+  if (err == EPIPE || write_failure_reported) return;
+  write_failure_reported = true;
+  std::string text = msg_format(MSG_WRITE_FAILED, n, std::strerror(err));
+  if (executing) run_fatal("%s", text.c_str());
+  std::string line = people_text(text + "\n");
+  std::fflush(stdout);
+  ssize_t w = ::write(2, line.data(), line.size());
+  (void)w;
+}
+
+bool flush_all_files() {
+  bool fine = !write_failure_reported;
+  for (int n = 1; n < kMaxFiles; n++) {
+    FILE* f = file_table[n].fp;
+    if (!f || file_table[n].mode == 0) continue;
+    errno = 0;
+    bool failed = std::fflush(f) != 0 || std::ferror(f);
+    if (failed && errno != EPIPE && !write_failure_reported) {
+      check_write(n, f, true);
+      fine = false;
+    }
+  }
+  return fine;
 }

@@ -47,3 +47,13 @@ int open_user_files();
 
 // Lowest closed entry from 3 to 39, or -1 when all are open.
 int free_file_entry();
+
+// Checks a write, flush or close of entry n: `failed` (or the stream's error flag) with the
+// system's errno makes it a run-time error that names the file number and the reason. A
+// closed pipe is not reported: writing to it ends the run quietly, as it always did.
+void check_write(int n, FILE* f, bool failed = false);
+void report_write_failure(int n, int err);
+
+// Flushes every open entry at the end of a run; false (after saying why on standard error)
+// when one of them could not be written.
+bool flush_all_files();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/char_code.h"
 #include "core/exec_services.h"
 #include "platform/screen_image.h"
 #include "platform/terminal.h"
@@ -40,7 +41,7 @@ struct Batch {
 int char_of(object e) {
   if (IS_INT(e)) return e & 0xFF;
   if (IS_SEQ(e)) run_fatal("sequence found inside character string");
-  return int(int64_t(atom_value(e))) & 0xFF;
+  return char_code(atom_value(e));
 }
 
 }  // namespace
@@ -85,6 +86,7 @@ void text_output(int dest, const char* text) {
   if (dest == 2 && file_table[1].fp) std::fflush(file_table[1].fp);
   if (dest <= 2) write_people_text(file_table[dest].fp, text, std::strlen(text));
   else std::fputs(text, file_table[dest].fp);
+  check_write(dest, file_table[dest].fp);
 }
 
 int int_text(int32_t v, char* out) {
@@ -160,6 +162,7 @@ void svc_puts(object file, object x) {
     } else {
       if (con_file_opened) restore_program_screen();
       std::fputc(ch, file_table[dest].fp);
+      check_write(dest, file_table[dest].fp);
     }
     return;
   }
@@ -178,6 +181,7 @@ void svc_puts(object file, object x) {
     } else {
       if (con_file_opened) restore_program_screen();
       std::fwrite(buf, 1, size_t(n), file_table[dest].fp);
+      check_write(dest, file_table[dest].fp);
     }
   }
 }

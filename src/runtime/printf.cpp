@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "core/char_code.h"
 #include "runtime/console.h"
 #include "runtime/fatal.h"
 #include "runtime/file_table.h"
@@ -14,7 +15,7 @@ namespace {
 int char_of(object e) {
   if (IS_INT(e)) return e & 0xFF;
   if (IS_SEQ(e)) run_fatal("sequence found inside character string");
-  return int(int64_t(atom_value(e))) & 0xFF;
+  return char_code(atom_value(e));
 }
 
 // snprintf into a string of whatever size the conversion needs.

@@ -115,6 +115,7 @@ constexpr PairText kPairs[] = {
     {"exit must be inside a loop", "оператор exit-выйти должен быть внутри цикла"},
     {"illegal character", "этот символ не входит в число допустимых"},
     {"unknown command", "такой команды в языке нет"},
+    {"can't write to file %d: %s", "не удалась запись в файл %d: %s"},
 };
 static_assert(sizeof(kPairs) / sizeof(kPairs[0]) == MSG_COUNT, "one pair per message id");
 

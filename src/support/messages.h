@@ -90,6 +90,7 @@ enum MsgId : int {
   MSG_EXIT_OUTSIDE,             // "exit must be inside a loop"
   MSG_ILLEGAL_CHAR,             // "illegal character"
   MSG_UNKNOWN_COMMAND,          // "unknown command"
+  MSG_WRITE_FAILED,             // "can't write to file %d: %s"
   MSG_COUNT
 };
 
