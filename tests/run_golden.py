@@ -115,9 +115,23 @@ def capture(tx, folder, name):
                                     float(read(base + ".sigint").strip() or b"0.5"))
             else:
                 wrapper = [] if os.path.exists(base + ".unchecked") else WRAPPER
-                p = subprocess.run(wrapper + [tx] + opts + main_word + args, cwd=work,
-                                   input=read(base + ".in"), capture_output=True,
-                                   timeout=600 if wrapper else 60, env=env)
+                # Standard input is a pipe that already holds the whole input and is closed
+                # at its end, so a program that polls for keys sees all of them however slow
+                # the machine (only an input larger than a pipe holds is fed as it runs).
+                data = read(base + ".in")
+                feed = {"input": data}
+                if len(data) <= 65536:
+                    r, w = os.pipe()
+                    os.write(w, data)
+                    os.close(w)
+                    feed = {"stdin": r}
+                try:
+                    p = subprocess.run(wrapper + [tx] + opts + main_word + args, cwd=work,
+                                       capture_output=True, timeout=600 if wrapper else 60,
+                                       env=env, **feed)
+                finally:
+                    if "stdin" in feed:
+                        os.close(feed["stdin"])
         except subprocess.TimeoutExpired:
             return None
         result = {"stdout": p.stdout, "stderr": p.stderr, "status": p.returncode, "written": {}}
