@@ -84,6 +84,9 @@ void default_palette(const Mode& m) {
   }
 }
 
+// The adapter starts in text mode 3 with that mode's palette.
+const bool palette_ready = (default_palette(kModes[3]), true);
+
 void free_pages() {
   for (uint32_t& a : page_addr) {
     if (a && a != kMode19Buffer) heap_free(a);

@@ -105,6 +105,8 @@ void all_palette(object arg) {
   for (int32_t i = 0; i < n; i++) {
     object e = element(arg, i + 1);
     if (length(e) != 3) run_fatal("%s", msg);
+    for (int k = 1; k <= 3; k++)
+      if (!IS_ATOM(element(e, k))) run_fatal("%s", msg);
     v[i] = rgb_value(e);
   }
   video::set_palette_range(0, v, n);
