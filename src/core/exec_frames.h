@@ -169,6 +169,9 @@ __attribute__((always_inline)) inline bool return_from(uint8_t* const B, SymRec*
       free_frame_slow(f);
     }
   } else {
+    // Bringing the caller's values back may have to save another task's first (a new
+    // frame block): the position is published for that.
+    exec_state.tpc = at_pc;
     release_privates(B, r, fm);
     restore_privates_fast(B, caller);
   }
