@@ -18,7 +18,8 @@ For a case NAME.tx the folder may hold:
   NAME.main     the word passed in place of NAME.tx (its first line; an empty file passes
                 no file name at all)
   NAME.unchecked  run without TX_GOLDEN_WRAPPER: the program's native code faults on purpose,
-                or it reaches host memory that a memory checker moves below 4 GiB
+                or it reaches host memory that a memory checker moves below 4 GiB; left
+                out when TX_GOLDEN_SKIP_UNCHECKED is set (a build with a checker inside)
   NAME.env      environment settings, one VAR=value a line; {dir} stands for the case's
                 directory (TSLENCODING is cp866 unless the case sets it)
 A case runs in a fresh temporary directory holding a copy of the folder's files.
@@ -186,6 +187,10 @@ def main():
     only = sys.argv[3:]
     if only:
         names = [n for n in names if n in only]
+    if os.environ.get("TX_GOLDEN_SKIP_UNCHECKED"):
+        for n in [n for n in names if os.path.exists(os.path.join(folder, n + ".unchecked"))]:
+            print("skip %s (unchecked)" % n)
+            names.remove(n)
     bad = 0
     for name in names:
         fails = run_case(tx, folder, name)

@@ -81,7 +81,11 @@ inline const char* line_text(int32_t n) {
   const LineEntry* e = line_entry(n);
   return at<const char>(e->text + ((e->options & (LINE_TIME | LINE_COUNT)) ? 4 : 0));
 }
-inline uint32_t* line_counter(int32_t n) { return at<uint32_t>(line_entry(n)->text); }
+// The counter sits just before the text, at any byte offset.
+typedef uint32_t unaligned_uint32 __attribute__((aligned(1)));
+inline unaligned_uint32* line_counter(int32_t n) {
+  return reinterpret_cast<unaligned_uint32*>(at<char>(line_entry(n)->text));
+}
 
 // ---- settings taken over at hand-off ----
 extern int32_t profile_count_requested;   // settings word 1
