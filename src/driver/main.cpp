@@ -5,8 +5,11 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <exception>
 
 #include "driver/startup.h"
+#include "runtime/fatal.h"
+
 
 namespace {
 
@@ -18,13 +21,23 @@ struct Args {
   int status;
 };
 
+// No exception leaves the interpreter: storage that cannot be had anywhere (the front end's
+// own, or a size no block can have) ends the run with the out-of-memory error.
+int guarded_main(int argc, char** argv) {
+  try {
+    return tx_main(argc, argv);
+  } catch (const std::exception&) {
+    run_fatal("Your program has run out of memory.\nOne moment please...");
+  }
+}
+
 void* run(void* p) {
   // Signals (Control-C) are taken on this thread, which owns every stream and the exit path.
   sigset_t all;
   sigfillset(&all);
   pthread_sigmask(SIG_UNBLOCK, &all, nullptr);
   Args* a = static_cast<Args*>(p);
-  a->status = tx_main(a->argc, a->argv);
+  a->status = guarded_main(a->argc, a->argv);
   return nullptr;
 }
 
@@ -44,5 +57,5 @@ int main(int argc, char** argv) {
   }
   // No thread: run on the process stack.
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  return tx_main(argc, argv);
+  return guarded_main(argc, argv);
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <new>
 #include <unordered_map>
 
 #include "lexer/scanner.h"
@@ -178,6 +179,9 @@ void source_close(std::FILE* f) {
   std::fclose(f);
 }
 
+// More source than any program needs: past it the front end runs out of memory.
+constexpr size_t kMaxSourceBytes = size_t(256) << 20;
+
 bool source_gets(std::FILE* f, std::string& line) {
   if (!f) return false;
   SourceText& t = open_texts[f];
@@ -186,7 +190,11 @@ bool source_gets(std::FILE* f, std::string& line) {
     std::string bytes;
     char buf[65536];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+      // A source that never ends (a device, an endless pipe) is not held without bound.
+      if (bytes.size() + n > kMaxSourceBytes) throw std::bad_alloc();
+      bytes.append(buf, n);
+    }
     int32_t lost_line;
     t.text = source_decode(bytes, &lost_line);
     if (lost_line > 0 && current_file_no > 0 && size_t(current_file_no) < file_name.size())

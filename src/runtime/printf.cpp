@@ -18,9 +18,29 @@ int char_of(object e) {
   return char_code(atom_value(e));
 }
 
+// Longest text one conversion may make: a width or precision that asks for more is more
+// than the program's memory could hold as a sequence (4 bytes a character).
+constexpr double kMaxConversionText = double(1 << 26);
+
+// The width plus the precision that `spec` asks for, and room for the longest number.
+double asked_length(const std::string& spec) {
+  double total = 400, field = 0;
+  for (char c : spec) {
+    if (c >= '0' && c <= '9') {
+      field = field * 10 + (c - '0');
+    } else {
+      total += field;
+      field = 0;
+    }
+  }
+  return total + field;
+}
+
 // snprintf into a string of whatever size the conversion needs.
 template <class T>
 std::string convert(const std::string& spec, T v) {
+  if (asked_length(spec) > kMaxConversionText)
+    run_fatal("Your program has run out of memory.\nOne moment please...");
   char buf[1040];
   int n = std::snprintf(buf, sizeof buf, spec.c_str(), v);
   if (n < 0) return std::string();
