@@ -10,7 +10,6 @@
 #include "platform/screen_image.h"
 #include "platform/terminal.h"
 #include "platform/text_screen.h"
-#include "platform/video.h"
 #include "runtime/console.h"
 #include "runtime/fatal.h"
 #include "runtime/file_table.h"
@@ -71,11 +70,10 @@ void text_output(int dest, const char* text) {
         console_write(text);
         return;
       }
-      // A graphics page is the screen even when standard output goes elsewhere: the text
-      // is drawn there too. Without any terminal, a run that asked for a screenshot keeps
-      // its standard output on the (unseen) text screen as well.
-      if (dest == 1 && (video::graphics() || (term::screen_fd() < 0 && screen_image::requested())))
-        console_write(text);
+      // Redirected standard output leaves the screen alone (so pixels and the cursor are
+      // the program's). Without any terminal, a run that asked for a screenshot keeps its
+      // standard output on the (unseen) screen as well, so the picture shows the text.
+      if (dest == 1 && term::screen_fd() < 0 && screen_image::requested()) console_write(text);
       break;
     default:
       if (con_file_opened) restore_program_screen();
