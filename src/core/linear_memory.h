@@ -13,6 +13,9 @@ namespace lm {
 
 extern uint8_t* base;          // host address of offset 0
 extern uint64_t size;          // bytes reserved (4 GiB unless the address space is limited)
+// The whole reservation: the mapping and the inaccessible guard areas around it.
+extern uint8_t* reserved_lo;
+extern uint8_t* reserved_hi;
 
 constexpr uint32_t kConventionalEnd = 0x100000;   // first byte above conventional memory
 
@@ -21,6 +24,12 @@ void init();
 
 // True when [off, off + n) lies inside the reservation.
 inline bool in_range(uint32_t off, uint64_t n) { return uint64_t(off) + n <= size; }
+
+// True when a host address lies in the reservation or its guard areas.
+inline bool in_reservation(const void* p) {
+  auto a = static_cast<const uint8_t*>(p);
+  return a >= reserved_lo && a < reserved_hi;
+}
 
 }  // namespace lm
 

@@ -1,24 +1,55 @@
 #include "runtime/fault_guard.h"
 
 #include <signal.h>
+#include <ucontext.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/linear_memory.h"
+#include "platform/terminal.h"
 #include "runtime/fatal.h"
+
+// Bounds of the interpreter's own machine code, from the linker.
+extern "C" const char __executable_start[];
+extern "C" const char etext[];
 
 namespace fault_guard {
 
 namespace {
+
+// True when the faulting instruction is the interpreter's own (not the C library's): then
+// no stream of this thread is in the middle of an update and the streams can be flushed.
+bool fault_in_own_code(void* ctx) {
+#if defined(__x86_64__)
+  auto pc = reinterpret_cast<const char*>(static_cast<ucontext_t*>(ctx)->uc_mcontext.gregs[REG_RIP]);
+  return pc >= __executable_start && pc < etext;
+#else
+  (void)ctx;
+  return false;
+#endif
+}
 
 Frame* current = nullptr;
 volatile sig_atomic_t fault_signal = 0;
 bool installed = false;
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
 
-void on_fault(int sig, siginfo_t*, void*) {
+void on_fault(int sig, siginfo_t* info, void* ctx) {
   if (!current) {
+    if ((sig == SIGSEGV || sig == SIGBUS) && lm::in_reservation(info->si_addr)) {
+      // The program rewrote one of its own blocks' words so that an access of ours left
+      // the mapping. Its structures cannot be trusted any more: no traceback, and the
+      // streams are flushed only when the fault did not come from inside the C library.
+      if (fault_in_own_code(ctx)) std::fflush(nullptr);
+      term::restore_async();
+      static const char text[] = "Runtime error (Traceback unavailable)";
+      ssize_t w = write(2, text, sizeof text - 1);
+      (void)w;
+      _exit(1);
+    }
     // Not inside native code: the interpreter's own fault keeps its default outcome.
     signal(sig, SIG_DFL);
     return;
@@ -26,6 +57,8 @@ void on_fault(int sig, siginfo_t*, void*) {
   fault_signal = sig;
   siglongjmp(current->jump, 1);
 }
+
+}  // namespace
 
 void install() {
   if (installed) return;
@@ -42,6 +75,8 @@ void install() {
   sigemptyset(&sa.sa_mask);
   for (int s : kSignals) sigaction(s, &sa, nullptr);
 }
+
+namespace {
 
 const char* kind(int sig) {
   switch (sig) {

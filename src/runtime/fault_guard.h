@@ -7,6 +7,12 @@
 
 namespace fault_guard {
 
+// Installs the fault handler (done at start-up and, at the latest, by the first guard). A
+// fault outside guarded code on an address in the linear memory's reservation ends the run
+// at once with "Runtime error (Traceback unavailable)" and status 1; any other keeps its
+// default outcome.
+void install();
+
 struct Frame {
   sigjmp_buf jump;
   Frame* outer;

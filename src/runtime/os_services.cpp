@@ -1,4 +1,5 @@
 #include "runtime/os_services.h"
+#include "runtime/fault_guard.h"
 
 #include <dirent.h>
 #include <fnmatch.h>
@@ -233,6 +234,7 @@ object break_count() { return sig::take_break_count(); }
 void install_break_handler() {
   interrupt_hook = end_on_signal;
   sig::install();
+  fault_guard::install();
 }
 
 // ---- IL services ----
