@@ -37,15 +37,20 @@ time_t now_seconds() {
   return t.tv_sec;
 }
 
-[[noreturn]] void end_now(int s) {
-  term::restore_async();
-  if (s == SIGINT) _exit(1);
+// Ends the process by signal s with its default action, as the parent should see it.
+void raise_by_default(int s) {
   signal(s, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, s);
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
   raise(s);
+}
+
+[[noreturn]] void end_now(int s) {
+  term::restore_async();
+  if (s == SIGINT) _exit(1);
+  raise_by_default(s);
   _exit(128 + s);
 }
 
@@ -79,12 +84,7 @@ void finish() {
   int s = pending;
   if (s == 0 || s == SIGINT) return;
   std::fflush(nullptr);
-  signal(s, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, s);
-  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-  raise(s);
+  raise_by_default(s);
 }
 
 void drain() {

@@ -1,6 +1,8 @@
 // Call-backs: host code that native routines call to run a routine of the program. Each is
 // a libffi closure whose handler re-enters the executor on the current call stack, through
 // a two-word fragment (the result record, then CALL_BACK_RETURN) as return address.
+#include "runtime/call_backs.h"
+
 #include <ffi.h>
 
 #include <cstring>
@@ -50,6 +52,21 @@ uint32_t return_fragment() {
   return fragment + 4;
 }
 
+}  // namespace
+
+object run_routine_from_host(SymRec* r, object args) {
+  uint32_t back = return_fragment();
+  result_record->obj = 0;
+  uint32_t pc = start_call(r, args, back);
+  release(args);
+  execute(pc);
+  object v = result_record->obj;
+  result_record->obj = 0;
+  return v;
+}
+
+namespace {
+
 // A parameter from native code: pointer-sized; an address in the linear memory becomes its
 // offset, anything else keeps its value (an atom above the integer range).
 object parameter(uint64_t v) { return address_value(program_address(reinterpret_cast<void*>(v))); }
@@ -65,15 +82,9 @@ void enter(ffi_cif*, void* ret, void** args, void* user) {
   for (int32_t i = 0; i < n; i++) elems(s)[i + 1] = parameter(*static_cast<uint64_t*>(args[i]));
   object a = make_sequence_ref(s);
   uint32_t saved_tpc = exec_state.tpc;
-  uint32_t back = return_fragment();
-  result_record->obj = 0;
   check_call_stack();
-  uint32_t pc = start_call(cb->routine, a, back);
-  release(a);
-  execute(pc);
+  object v = run_routine_from_host(cb->routine, a);
   exec_state.tpc = saved_tpc;
-  object v = result_record->obj;
-  result_record->obj = 0;
   uint32_t word = get_address("call-back", v);
   release(v);
   *out = ffi_arg(ffi_sarg(int32_t(word)));

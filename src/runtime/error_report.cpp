@@ -9,6 +9,7 @@
 #include "core/exec_state.h"
 #include "core/executor.h"
 #include "core/opcodes.h"
+#include "runtime/call_backs.h"
 #include "runtime/console.h"
 #include "runtime/fatal.h"
 #include "runtime/file_table.h"
@@ -177,32 +178,13 @@ void write_task_section(const char* message, SymRec* var, bool first) {
   }
 }
 
-// Calls a crash routine with all its parameters 0 through a two-word fragment: the result
-// slot that RETURNF fills (the word before the return address) and CALL_BACK_RETURN.
+// Calls a crash routine with all its parameters 0, as a call-back from the host.
 object call_crash_routine(int32_t id) {
   if (exiting_flag || id < 0 || size_t(id) >= routine_registry.size()) return 0;
   SymRec* r = routine_registry[size_t(id)];
-  static uint32_t fragment = 0;
-  static SymRec* result = nullptr;
-  if (!fragment) {
-    uint32_t base = (alloc(72) + 7) & ~7u;   // the result record, then the fragment
-    result = at<SymRec>(base);
-    std::memset(result, 0, sizeof(SymRec));
-    result->mode = M_TEMP;
-    fragment = base + 56;
-    store32(fragment, off_of(result));
-    store32(fragment + 4, uint32_t(op::CALL_BACK_RETURN));
-  }
-  result->obj = 0;
   SeqBlock* args = new_sequence(r->num_args);
   for (int32_t i = 1; i <= r->num_args; i++) elems(args)[i] = 0;
-  object a = make_sequence_ref(args);
-  uint32_t pc = start_call(r, a, fragment + 4);
-  release(a);
-  execute(pc);
-  object v = result->obj;
-  result->obj = 0;
-  return v;
+  return run_routine_from_host(r, make_sequence_ref(args));
 }
 
 }  // namespace
