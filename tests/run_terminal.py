@@ -86,6 +86,11 @@ class Pane:
         after = open(os.path.join(self.work, "after.txt")).read()
         return int(status), before == after
 
+    def check_clean_end(self):
+        """The run ended with status 0 and left the terminal modes as they were."""
+        status, same_modes = self.finished()
+        check(status == 0 and same_modes, "status %d, modes kept %s" % (status, same_modes), self)
+
 
 def check(cond, message, pane=None):
     if not cond:
@@ -232,8 +237,7 @@ def colours(tx, work):
             time.sleep(0.05)
         check(cursor() == "0", "cursor shape #2000 hides the cursor", p)
         p.keys("Enter")
-        status, same_modes = p.finished()
-        check(status == 0 and same_modes, "status %d, modes kept %s" % (status, same_modes), p)
+        p.check_clean_end()
         check(cursor() == "1", "the cursor is visible again after the run", p)
     finally:
         p.close()
@@ -274,8 +278,7 @@ def resize_while_tracing(tx, work):
         p.wait("count=65A")
         check(p.screen() == whole, "after the resize:\n%s\nbefore:\n%s" % (p.screen(), whole))
         p.keys("Q")
-        status, same_modes = p.finished()
-        check(status == 0 and same_modes, "status %d, modes kept %s" % (status, same_modes), p)
+        p.check_clean_end()
     finally:
         p.close()
 
@@ -363,8 +366,7 @@ def terminal_mouse(tx, work):
         p.literal("\033[<35;11;6M")
         p.literal("\033[<32;21;4M")
         p.keys("q")
-        status, same_modes = p.finished()
-        check(status == 0 and same_modes, "status %d, modes kept %s" % (status, same_modes), p)
+        p.check_clean_end()
         rows = p.rows()
         check(rows[1:4] == ["-1", "{1,160,24}", "-1"], "what get_mouse saw: %r" % rows[:5], p)
         check(p.tmux("display", "-p", "-t", "t", "#{mouse_any_flag}").strip() == "0",
@@ -386,8 +388,7 @@ def russian_names(tx, work):
         check(re.search(r"38;5;127m\u0432\u044b\u0432\u0435\u0441\u0442\u0438", below),
               "puts: %r" % below)
         p.keys("Q")
-        status, same_modes = p.finished()
-        check(status == 0 and same_modes, "status %d, modes kept %s" % (status, same_modes), p)
+        p.check_clean_end()
     finally:
         p.close()
 
@@ -398,8 +399,7 @@ def other_programs(tx, work):
         p.wait("after")
         check(p.rows()[:3] == ["before", "from the shell", "after"], "mode 2", p)
         p.keys("Enter")
-        status, same_modes = p.finished()
-        check(status == 0 and same_modes, "status %d, modes kept %s" % (status, same_modes), p)
+        p.check_clean_end()
         check(p.rows()[0] == "on a clear screen" and "cleared away" not in p.screen(),
               "mode 0 clears the screen", p)
     finally:
@@ -444,8 +444,7 @@ def trace_in_graphics(tx, work):
         p.wait(re.compile(r"\n\s*7==>"))
         check(p.screen().count("drawn text") == 1, "the program's text reached the terminal", p)
         p.keys("Enter")
-        status, same_modes = p.finished()
-        check(status == 0 and same_modes, "status %d, modes kept %s" % (status, same_modes), p)
+        p.check_clean_end()
         check(png_pixels.png_digest(os.path.join(work, "got.png")) == png_pixels.png_digest(want),
               "the graphics page differs from the run without tracing")
     finally:
