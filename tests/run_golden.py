@@ -20,11 +20,14 @@ For a case NAME.tx the folder may hold:
   NAME.unchecked  run without TX_GOLDEN_WRAPPER: the program's native code faults on purpose,
                 or it reaches host memory that a memory checker moves below 4 GiB; left
                 out when TX_GOLDEN_SKIP_UNCHECKED is set (a build with a checker inside)
+  NAME.rlimit   a limit in bytes on the address space of the run (RLIMIT_AS, as `ulimit -v`
+                sets in kilobytes)
   NAME.env      environment settings, one VAR=value a line; {dir} stands for the case's
                 directory (TSLENCODING is cp866 unless the case sets it)
 A case runs in a fresh temporary directory holding a copy of the folder's files.
 """
 import os
+import resource
 import select
 import shutil
 import signal
@@ -52,6 +55,13 @@ def read(path, default=b""):
 
 def show(b):
     return b.decode("cp866", errors="replace")
+
+
+def address_limit(nbytes):
+    """A preexec_fn that limits the child's address space to nbytes (None: no limit)."""
+    if not nbytes:
+        return None
+    return lambda: resource.setrlimit(resource.RLIMIT_AS, (nbytes, nbytes))
 
 
 def interrupted_run(cmd, work, env, delay):
@@ -126,10 +136,11 @@ def capture(tx, folder, name):
                     os.write(w, data)
                     os.close(w)
                     feed = {"stdin": r}
+                limit = int(read(base + ".rlimit").strip() or b"0")
                 try:
                     p = subprocess.run(wrapper + [tx] + opts + main_word + args, cwd=work,
                                        capture_output=True, timeout=600 if wrapper else 60,
-                                       env=env, **feed)
+                                       env=env, preexec_fn=address_limit(limit), **feed)
                 finally:
                     if "stdin" in feed:
                         os.close(feed["stdin"])

@@ -203,7 +203,8 @@ uint32_t resize(uint32_t p, uint32_t n) {
   if (heap_resize_in_place(p, n)) return p;
   uint32_t q = alloc(n);
   uint32_t old = heap_size(p);
-  std::memcpy(at(q), at(p), old < n ? old : n);
+  const uint32_t keep = old < n ? old : n;   // old comes from a boundary tag
+  std::memcpy(at(q), lm::run_at(lm::base, p, keep), keep);
   dealloc(p);
   return q;
 }

@@ -103,6 +103,8 @@ void run_il(uint32_t start) {
 // register: the shared inline helpers of object.h and alloc.h take it as an argument.
 #define SEQB(x) reinterpret_cast<SeqBlock*>(B + (uint32_t(x) << 3))
 #define ELEMS(b) reinterpret_cast<object*>(B + (b)->base)
+// Element i of block b, its offset wrapped at 32 bits (see elem_ptr).
+#define ELEM(b, i) (*elem_ptr(B, (b), (i)))
 
 // Stores a new value into the target symbol at operand k, releasing the old one.
 #define STORE(k, x)              \
@@ -177,6 +179,7 @@ stop:
 #undef OWN_DBL
 #undef SEQB
 #undef ELEMS
+#undef ELEM
 #undef BOTH_DBL
 #undef ONE_DBL
 #undef DVAL

@@ -63,8 +63,10 @@ int Heap::next_bin(int b) const {
 }
 
 namespace {
-// Gives the host back the whole pages of [lo, hi).
+// Gives the host back the whole pages of [lo, hi). The bounds come from boundary tags a
+// program can overwrite, so they are kept inside the mapping.
 void release_pages(uint64_t lo, uint64_t hi) {
+  hi = std::min(hi, lm::size);
   lo = (lo + kPage - 1) & ~(kPage - 1);
   hi &= ~(kPage - 1);
   if (hi > lo) madvise(lm::base + lo, hi - lo, MADV_DONTNEED);

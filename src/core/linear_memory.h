@@ -16,6 +16,7 @@ extern uint64_t size;          // bytes reserved (4 GiB unless the address space
 // The whole reservation: the mapping and the inaccessible guard areas around it.
 extern uint8_t* reserved_lo;
 extern uint8_t* reserved_hi;
+extern uint8_t* trap;          // an inaccessible byte inside the reservation
 
 constexpr uint32_t kConventionalEnd = 0x100000;   // first byte above conventional memory
 
@@ -31,9 +32,21 @@ inline bool in_reservation(const void* p) {
   return a >= reserved_lo && a < reserved_hi;
 }
 
+// Ends the run by an access to `trap`: the same fault, and so the same report, as a stray
+// access to the guard.
+[[noreturn]] void run_fault();
+
+// Host address of a run of n bytes at offset off that a block copy or compare may touch in
+// any order (the far end first): a run that leaves the mapping faults on the guard instead.
+inline uint8_t* run_at(uint8_t* B, uint32_t off, uint64_t n) {
+  if (uint64_t(off) + n > size) run_fault();
+  return B + off;
+}
+
 }  // namespace lm
 
-// Host pointer of a linear-memory offset.
+// Host pointer of a linear-memory offset. Offsets are 32-bit: an offset computed from words
+// in linear memory wraps before it is added, so the address stays in the reservation.
 template <class T = uint8_t>
 inline T* at(uint32_t off) { return reinterpret_cast<T*>(lm::base + off); }
 

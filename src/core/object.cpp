@@ -152,11 +152,10 @@ void concat_in_place(object& slot, object b) {
     const int32_t run = std::min(s->postfill, nb - j + 1);
     // b's block is read afresh after every growth: it is the growing block itself when same.
     const object* src = elems(SEQ_PTR(same ? slot : b)) + j - 1;
-    object* e = elems(s);
-    copy_elements_counted(e + s->length, src, run);
+    copy_elements_counted(elem_ptr(s, s->length), src, run);
     s->length += run;
     s->postfill -= run;
-    e[s->length + 1] = NOVALUE;
+    elem(s, s->length + 1) = NOVALUE;
     j += run;
   }
 }

@@ -53,6 +53,25 @@ inline object make_double_ref(DblBlock* p) { return object((off_of(p) >> 3) | 0x
 // Element array: elems(s)[i] is element i (1-based); elems(s)[length + 1] is NOVALUE.
 inline object* elems(SeqBlock* s) { return at<object>(s->base); }
 
+// Element i of a block, and so the start of a run of elements from i. The offset wraps at
+// 32 bits: whatever a program has written into a header (base, length) or passed as an
+// index, the address lies below offset 4 GiB plus a few bytes, and a loop that walks on
+// from there (up or down) faults on the guard before it leaves the reservation. Index
+// through these, not elems(s)[i], wherever i can be large: a subscript, a length, a slice
+// bound. elems(s) stays for walks that start at element 1.
+TX_HOT inline object* elem_ptr(uint8_t* B, const SeqBlock* s, int32_t i) {
+  return reinterpret_cast<object*>(B + uint32_t(s->base + 4u * uint32_t(i)));
+}
+TX_HOT inline object* elem_ptr(const SeqBlock* s, int32_t i) { return elem_ptr(lm::base, s, i); }
+TX_HOT inline object& elem(const SeqBlock* s, int32_t i) { return *elem_ptr(s, i); }
+
+// Elements i .. i + n - 1 handed to a block copy or compare, which may touch the far end
+// first: a run that leaves the mapping faults on the guard instead.
+inline object* elem_run(const SeqBlock* s, int32_t i, int32_t n) {
+  return reinterpret_cast<object*>(
+      lm::run_at(lm::base, s->base + 4u * uint32_t(i), 4 * uint64_t(uint32_t(n))));
+}
+
 // Reference counting and the double cache, in one set of inline helpers. Each takes the
 // linear-memory base B, which a caller such as the executor keeps in a register; the plain
 // forms pass lm::base. The debug build runs the same code with the count checks below.

@@ -121,9 +121,10 @@ object length_of(object s) {
   return SEQ_PTR(s)->length;
 }
 
-// The first index from start (1-based) at which x is found in s, or 0.
+// The first index from start (1-based) at which x is found in s, or 0. The walk starts at
+// element start and goes up one slot at a time.
 static object find_in(object x, SeqBlock* s, int32_t start) {
-  const object* e = elems(s);
+  const object* e = elem_ptr(s, start) - start;
   if (IS_INT(x)) {
     for (int32_t k = start;; ++k) {
       object y = e[k];
@@ -149,9 +150,9 @@ static object find_in(object x, SeqBlock* s, int32_t start) {
 // The first position from start at which every element of p matches s, or 0.
 static object match_in(SeqBlock* p, SeqBlock* s, int32_t start) {
   int32_t lp = p->length;
-  int32_t last = s->length - lp + 1;
+  int64_t last = int64_t(s->length) - lp + 1;
   const object* ep = elems(p);
-  const object* es = elems(s);
+  const object* es = elem_ptr(s, start) - start;   // es[pos] is element pos
   for (int32_t pos = start; pos <= last; ++pos) {
     int32_t k = 1;
     for (; k <= lp; ++k) {

@@ -29,7 +29,7 @@ static Bounds slice_bounds(object s, object a, object b) {
 
 static object copy_range(SeqBlock* s, const Bounds& r) {
   SeqBlock* t = new_sequence(r.n);
-  const object* src = elems(s) + r.lo;
+  const object* src = elem_ptr(s, r.lo);
   object* dst = elems(t) + 1;
   for (int32_t k = 0; k < r.n; ++k) {
     object e = src[k];
@@ -54,12 +54,13 @@ void rhs_slice(object s, object a, object b, object* tgt) {
     if (words < 8 * int64_t(r.n) + 8) {
       object* e = elems(p);
       for (int32_t k = 1; k < r.lo; ++k) release(e[k]);
-      for (int32_t k = r.hi + 1; k <= len; ++k) release(e[k]);
+      const object* tail = elem_ptr(p, r.hi + 1);
+      for (int32_t k = r.hi + 1; k <= len; ++k) release(*tail++);
       p = SEQ_PTR(s);                        // releases never move the block; keep it explicit
       p->base += 4 * uint32_t(r.lo - 1);
       p->length = r.n;
       p->postfill += len - r.hi;
-      elems(p)[r.n + 1] = NOVALUE;
+      elem(p, r.n + 1) = NOVALUE;
       return;
     }
   }
@@ -75,7 +76,7 @@ void assign_slice(object* slot, object a, object b, object x) {
     run_fatal("lengths do not match on assignment to slice (%ld != %ld)", long(r.n),
               long(SEQ_PTR(x)->length));
   if (SEQ_PTR(*slot)->ref != 1) *slot = copy_for_write(*slot);
-  object* dst = elems(SEQ_PTR(*slot)) + r.lo;
+  object* dst = elem_ptr(SEQ_PTR(*slot), r.lo);
   if (!IS_SEQ(x)) {
     if (IS_REF(x)) REF_COUNT(x) += r.n;
     for (int32_t k = 0; k < r.n; ++k) {

@@ -13,13 +13,13 @@ int32_t index_value(object i) {
 
 // The element slot for index i of s, or a fatal error with the reading or assigning texts.
 static object* element_slot(SeqBlock* s, object i, bool assigning) {
-  if (uint32_t(i) - 1u < uint32_t(s->length)) return &elems(s)[i];
+  if (uint32_t(i) - 1u < uint32_t(s->length)) return elem_ptr(s, i);
   if (IS_SEQ(i)) {
     if (assigning) sequence_subscript_assign_error();
     run_fatal("subscript must be an atom\n(reading an element of a sequence)");
   }
   int32_t k = index_value(i);
-  if (uint32_t(k) - 1u < uint32_t(s->length)) return &elems(s)[k];
+  if (uint32_t(k) - 1u < uint32_t(s->length)) return elem_ptr(s, k);
   if (assigning) subscript_assign_error(i, s->length);
   subscript_read_error(i, s->length);
 }
