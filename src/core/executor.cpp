@@ -31,6 +31,7 @@
 #include <cstring>
 
 #include "core/arith.h"
+#include "core/code_shadow.h"
 #include "core/compare.h"
 #include "core/exec_frames.h"
 #include "core/exec_internal.h"
@@ -60,20 +61,24 @@ void run_il(uint32_t start) {
   {                                              \
     &&bad,                                       \
     TX_OPCODES                                   \
+    TX_FUSED_PAIRS                               \
   }
 #define OP(num, name, shape, len, kind, emit) &&op_##name,
-  static void* labels[kMaxOpcode + 1] = TX_LABELS;
-  static void* const plain[kMaxOpcode + 1] = TX_LABELS;
+#define FUSED(name, first, second) &&fused_##name,
+  static void* labels[kMaxShadowOp + 1] = TX_LABELS;
+  static void* const plain[kMaxShadowOp + 1] = TX_LABELS;
+#undef FUSED
 #undef OP
 #undef TX_LABELS
   if (start == 0) {
     // The first call only hands the tables over.
-    interrupt_register_table(labels, plain, &&stop, kMaxOpcode + 1);
+    interrupt_register_table(labels, plain, &&stop, kMaxShadowOp + 1);
     return;
   }
   executing = true;
   exec_state.tpc = start;
   uint8_t* const B = lm::base;
+  const intptr_t shadow = code_shadow_delta;
   const int32_t* pc = reinterpret_cast<const int32_t*>(B + start);
 
 // Operand word k, the value of the symbol it names, and the symbol record itself.
@@ -83,11 +88,19 @@ void run_il(uint32_t start) {
 #define CODE(off) reinterpret_cast<const int32_t*>(B + (off))
 #define PC_OFF() uint32_t(reinterpret_cast<const uint8_t*>(pc) - B)
 #define SET_TPC() (exec_state.tpc = PC_OFF())
-#define DISPATCH()                                      \
-  do {                                                  \
-    if constexpr (kSampled) dispatch_position = pc;     \
-    uint32_t o_ = uint32_t(*pc);                        \
-    goto* (o_ <= uint32_t(kMaxOpcode) ? labels[o_] : &&bad); \
+// The opcode comes from the shadow, which holds only opcodes the table has (0 for a word the
+// loader never saw, which is `bad`). The time profile's variant reads and checks the IL
+// itself and runs no fused pairs, so each sample names the instruction being run.
+#define DISPATCH()                                                                 \
+  do {                                                                             \
+    if constexpr (kSampled) {                                                      \
+      dispatch_position = pc;                                                      \
+      uint32_t o_ = uint32_t(*pc);                                                 \
+      goto* (o_ <= uint32_t(kMaxOpcode) ? labels[o_] : &&bad);                     \
+    } else {                                                                       \
+      goto* labels[*reinterpret_cast<const uint32_t*>(                             \
+          reinterpret_cast<const uint8_t*>(pc) + shadow)];                         \
+    }                                                                              \
   } while (0)
 #define NEXT(n) \
   do {          \
@@ -164,6 +177,7 @@ stop:
 #include "core/exec_sequences.inc"
 #include "core/exec_control.inc"
 #include "core/exec_service_ops.inc"
+#include "core/exec_fused.inc"
 
 #undef W
 #undef V
@@ -176,6 +190,7 @@ stop:
 #undef JUMP
 #undef STORE
 #undef STORE_DBL
+#undef STORE_INT_OR_DBL
 #undef OWN_DBL
 #undef SEQB
 #undef ELEMS
@@ -192,6 +207,7 @@ stop:
 
 void execute(uint32_t start) {
   if (start == 0) return;
+  init_code_shadow();
   static const bool registered = (run_il<true>(0), run_il<false>(0), true);
   (void)registered;
   if (sampled_dispatch) run_il<true>(start);

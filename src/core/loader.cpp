@@ -1,5 +1,6 @@
 #include "core/loader.h"
 
+#include "core/code_shadow.h"
 #include "core/fatal_entry.h"
 #include "core/linear_memory.h"
 #include "core/opcodes.h"
@@ -75,4 +76,5 @@ void load_code(uint32_t code_block, uint32_t symbols) {
       }
     }
   }
+  shadow_code_block(code_block);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/code_shadow.h"
 #include "core/exec_state.h"
 #include "core/executor.h"
 #include "core/heap.h"
@@ -48,6 +49,7 @@ uint32_t return_fragment() {
     fragment = base + 56;
     store32(fragment, off_of(result_record));
     store32(fragment + 4, uint32_t(op::CALL_BACK_RETURN));
+    shadow_words(fragment, 2);
   }
   return fragment + 4;
 }

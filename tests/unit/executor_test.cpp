@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/code_shadow.h"
 #include "exec_image_fixture.h"
 
 using testing::ExitedWithCode;
@@ -608,7 +609,7 @@ TEST(ExecEnds, EndsOfTheRun) {
     img.recs[size_t(T)].code.w = tail;
     if (tail[0] == 200) img.recs[size_t(T)].code.w = {op::NOP2, 0};
     img.load();
-    if (tail[0] == 200) store32(toplevel_routine->code, 200);
+    if (tail[0] == 200) rewrite_opcode(toplevel_routine->code, 200);
     EXPECT_REPORT(0, c.code, c.message);
   }
 }
@@ -691,4 +692,35 @@ TEST(ExecOps, DoubleResultsNeverChangeASharedValue) {
   EXPECT_EQ(atom_value(img.value(d)), 1.5);
   EXPECT_EQ(REF_COUNT(img.value(x)), 2);   // the constant and x
   EXPECT_EQ(REF_COUNT(img.value(z)), 1);
+}
+
+// Pairs the loader fuses (arithmetic + its atom check, a relation + the jump on its result)
+// still run each instruction alone when a jump lands on the second one.
+TEST(ExecFused, AJumpToTheSecondInstructionRunsItAlone) {
+  Image img;
+  int32_t T = img.toplevel();
+  int32_t one = img.lit_int(1), two = img.lit_int(2), zero = img.lit_int(0), s = img.lit_string("x");
+  int32_t x = img.var("x"), y = img.var("y"), t = img.temp(T);
+  Code& c = img.recs[size_t(T)].code;
+  // t = 0; jump to the IF (no LESS before it): the branch is skipped.
+  c.op({op::ASSIGN, zero, t, op::ELSE});
+  int32_t to_if = c.hole();
+  c.op({op::LESS, one, two, t});
+  c.patch(to_if, c.pos());
+  c.op({op::IF, t});
+  int32_t past = c.hole();
+  c.op({op::ASSIGN, one, y});
+  c.patch(past, c.pos());
+  c.op({op::CALL_BACK_RETURN});
+  // x = "x"; jump to the ATOM_CHECK (no PLUS before it): the check fails.
+  int32_t second = c.pos();
+  c.op({op::ASSIGN, s, x, op::ELSE});
+  int32_t to_check = c.hole();
+  c.op({op::PLUS, one, two, x});
+  c.patch(to_check, c.pos());
+  c.op({op::ATOM_CHECK, x, op::CALL_BACK_RETURN});
+  img.load();
+  img.run();
+  EXPECT_EQ(img.value(y), NOVALUE);
+  EXPECT_REPORT(toplevel_routine->code + 4 * uint32_t(second - 1), 1, "type_check failure, x is {120'x'}");
 }

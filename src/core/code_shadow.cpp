@@ -1,0 +1,110 @@
+#include "core/code_shadow.h"
+
+#include <sys/mman.h>
+#include <cstring>
+
+#include "core/fatal_entry.h"
+#include "core/linear_memory.h"
+#include "core/record_codes.h"
+#include "core/symbol_record.h"
+
+intptr_t code_shadow_delta = 0;
+
+namespace {
+
+uint8_t* shadow_base = nullptr;
+uint64_t shadow_size = 0;
+
+// The shadow word of the code word at offset off.
+int32_t* shadow_at(uint32_t off) { return reinterpret_cast<int32_t*>(shadow_base + off); }
+
+void need_room(uint32_t off, uint64_t bytes) {
+  init_code_shadow();
+  if (uint64_t(off) + bytes > shadow_size) run_fatal("Your program has run out of memory.\nOne moment please...");
+}
+
+// Words of the loaded instruction at code[i] (operands already converted).
+int instruction_words(const int32_t* code, int i) {
+  const OpInfo& oi = op_info[code[i]];
+  if (oi.shape == Shape::CALL) {
+    const SymRec* r = at<SymRec>(uint32_t(code[i + 1]));
+    return 2 + r->num_args + (r->token != TOK_PROC ? 1 : 0);
+  }
+  if (oi.shape == Shape::LIST) return code[i + 1] + 3;
+  return oi.len;
+}
+
+bool is_temporary(int32_t rec) { return rec != 0 && at<SymRec>(uint32_t(rec))->mode == M_TEMP; }
+
+// The fused opcode for the instruction at code[i] and the one at code[j], or 0.
+// An atom check fuses with the arithmetic (or element read) that wrote its variable. A
+// relation fuses with the jump that tests its result only when that result is a temporary
+// that nothing else reads: the fused form may leave the temporary as it was.
+int32_t pick_pair(const int32_t* code, int i, int j) {
+  const int32_t first = code[i], second = code[j];
+  const int32_t target = code[i + 3];
+  if (second == op::ATOM_CHECK) {
+    if (code[j + 1] != target) return 0;
+    switch (first) {
+      case op::PLUS: return fused::PLUS_ATOM;
+      case op::MINUS: return fused::MINUS_ATOM;
+      case op::MULTIPLY: return fused::MULTIPLY_ATOM;
+      case op::DIVIDE: return fused::DIVIDE_ATOM;
+      case op::RHS_SUBS: return fused::RHS_SUBS_ATOM;
+      default: return 0;
+    }
+  }
+  if (first < op::LESS || first > op::GREATER) return 0;
+  if (code[j + 1] != target || !is_temporary(target)) return 0;
+  const int32_t rel = first - op::LESS;
+  switch (second) {
+    case op::IF:
+    case op::WHILE: return fused::LESS_IF + rel;
+    case op::SC1_AND_IF: return fused::LESS_AND + rel;
+    case op::SC1_OR_IF: return fused::LESS_OR + rel;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+void init_code_shadow() {
+  if (shadow_base) return;
+  // Unreserved like the linear memory: only the pages that mirror code are ever touched.
+  for (uint64_t want = lm::size; want >= (64ull << 20); want >>= 1) {
+    void* p = mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p != MAP_FAILED) {
+      shadow_base = static_cast<uint8_t*>(p);
+      shadow_size = want;
+      code_shadow_delta = shadow_base - lm::base;
+      return;
+    }
+  }
+  run_fatal("Your program has run out of memory.\nOne moment please...");
+}
+
+void shadow_words(uint32_t off, uint32_t words) {
+  need_room(off, 4ull * words);
+  std::memcpy(shadow_at(off), at<int32_t>(off), 4ull * words);
+}
+
+void shadow_code_block(uint32_t code_block) {
+  const int32_t* code = at<const int32_t>(code_block);
+  const int32_t n = code[0];
+  shadow_words(code_block, uint32_t(n) + 1);
+  int32_t* shadow = shadow_at(code_block);
+  int i = 1;
+  while (i <= n) {
+    const int len = instruction_words(code, i);
+    const int j = i + len;
+    if (j <= n && len == 4) {
+      if (int32_t f = pick_pair(code, i, j)) shadow[i] = f;
+    }
+    i = j;
+  }
+}
+
+void rewrite_opcode(uint32_t off, int32_t op) {
+  store32(off, uint32_t(op));
+  if (shadow_base && uint64_t(off) + 4 <= shadow_size) *shadow_at(off) = (op >= 1 && op <= kMaxOpcode) ? op : 0;
+}

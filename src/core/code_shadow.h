@@ -1,0 +1,66 @@
+// The private shadow of loaded code. The dispatch loop takes each instruction's opcode from
+// a separate host mapping that mirrors the linear memory at the same offsets, and its operands
+// from the IL. Chosen once at load time, the shadow's opcode of an instruction may name a
+// fused pair: one handler that does the instruction and the one after it. The IL itself,
+// which programs and the listing read, is never changed for this; the second instruction keeps
+// its own opcode in the shadow, so a jump to it runs it alone.
+#pragma once
+#include <cstdint>
+
+#include "core/opcodes.h"
+
+// FUSED(name, first, second): pairs the shadow may hold (see pick_pair in code_shadow.cpp
+// for the operand conditions). Arithmetic followed by the atom check of its target; a
+// relation whose result temporary is the condition of the jump that follows.
+#define TX_FUSED_PAIRS                          \
+  FUSED(PLUS_ATOM, PLUS, ATOM_CHECK)            \
+  FUSED(MINUS_ATOM, MINUS, ATOM_CHECK)          \
+  FUSED(MULTIPLY_ATOM, MULTIPLY, ATOM_CHECK)    \
+  FUSED(DIVIDE_ATOM, DIVIDE, ATOM_CHECK)        \
+  FUSED(RHS_SUBS_ATOM, RHS_SUBS, ATOM_CHECK)    \
+  FUSED(LESS_IF, LESS, IF)                      \
+  FUSED(GREATEREQ_IF, GREATEREQ, IF)            \
+  FUSED(EQUALS_IF, EQUALS, IF)                  \
+  FUSED(NOTEQ_IF, NOTEQ, IF)                    \
+  FUSED(LESSEQ_IF, LESSEQ, IF)                  \
+  FUSED(GREATER_IF, GREATER, IF)                \
+  FUSED(LESS_AND, LESS, SC1_AND_IF)             \
+  FUSED(GREATEREQ_AND, GREATEREQ, SC1_AND_IF)   \
+  FUSED(EQUALS_AND, EQUALS, SC1_AND_IF)         \
+  FUSED(NOTEQ_AND, NOTEQ, SC1_AND_IF)           \
+  FUSED(LESSEQ_AND, LESSEQ, SC1_AND_IF)         \
+  FUSED(GREATER_AND, GREATER, SC1_AND_IF)       \
+  FUSED(LESS_OR, LESS, SC1_OR_IF)               \
+  FUSED(GREATEREQ_OR, GREATEREQ, SC1_OR_IF)     \
+  FUSED(EQUALS_OR, EQUALS, SC1_OR_IF)           \
+  FUSED(NOTEQ_OR, NOTEQ, SC1_OR_IF)             \
+  FUSED(LESSEQ_OR, LESSEQ, SC1_OR_IF)           \
+  FUSED(GREATER_OR, GREATER, SC1_OR_IF)
+
+namespace fused {
+enum Pair : int32_t {
+  kFirst = kMaxOpcode,
+#define FUSED(name, first, second) name,
+  TX_FUSED_PAIRS
+#undef FUSED
+  kEnd
+};
+}  // namespace fused
+
+// Highest value a shadow word may hold: the dispatch table has this many entries plus one.
+constexpr int kMaxShadowOp = fused::kEnd - 1;
+
+// Shadow address of a code word minus its host address: the same for every word.
+extern intptr_t code_shadow_delta;
+
+// Mirrors the loaded code block at `code_block` (word 0 = n, words 1..n) into the shadow and
+// picks the fused pairs in it.
+void shadow_code_block(uint32_t code_block);
+// Mirrors words the executor runs that no code block holds (a generated return fragment).
+void shadow_words(uint32_t off, uint32_t words);
+// A rewrite of an opcode in loaded code (loop ends, checks that turn into NOP2): the IL and
+// the shadow take it together. An opcode outside 1..179 reaches the shadow as 0, which the
+// dispatch loop reports as a bad opcode by the IL word.
+void rewrite_opcode(uint32_t off, int32_t op);
+// Maps the shadow (once); the dispatch loop needs it before its first instruction.
+void init_code_shadow();
