@@ -152,10 +152,11 @@ void concat_in_place(object& slot, object b) {
     const int32_t run = std::min(s->postfill, nb - j + 1);
     // b's block is read afresh after every growth: it is the growing block itself when same.
     const object* src = elems(SEQ_PTR(same ? slot : b)) + j - 1;
-    copy_elements_counted(elem_ptr(s, s->length), src, run);
+    object* dst = elem_ptr(s, s->length);
+    copy_elements_counted(dst, src, run);
     s->length += run;
     s->postfill -= run;
-    elem(s, s->length + 1) = NOVALUE;
+    dst[run + 1] = NOVALUE;
     j += run;
   }
 }

@@ -1,6 +1,8 @@
 // Concatenation, append, prepend, repeat, length, find and match.
 #include "core/seqops.h"
 
+#include <algorithm>
+
 #include "core/compare.h"
 #include "core/fatal_entry.h"
 #include "core/subscripts.h"
@@ -150,7 +152,8 @@ static object find_in(object x, SeqBlock* s, int32_t start) {
 // The first position from start at which every element of p matches s, or 0.
 static object match_in(SeqBlock* p, SeqBlock* s, int32_t start) {
   int32_t lp = p->length;
-  int64_t last = int64_t(s->length) - lp + 1;
+  // Lengths a program may have written: no overflow, and pos never passes INT32_MAX.
+  const int32_t last = int32_t(std::min<int64_t>(int64_t(s->length) - lp + 1, INT32_MAX - 1));
   const object* ep = elems(p);
   const object* es = elem_ptr(s, start) - start;   // es[pos] is element pos
   for (int32_t pos = start; pos <= last; ++pos) {
