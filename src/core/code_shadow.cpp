@@ -34,13 +34,19 @@ int instruction_words(const int32_t* code, int i) {
   return oi.len;
 }
 
+// 1, 2, 3 for PLUS, MINUS, MULTIPLY (the order of the chains); 0 otherwise.
+int32_t chain_index(int32_t o) {
+  return o == op::PLUS ? 1 : o == op::MINUS ? 2 : o == op::MULTIPLY ? 3 : 0;
+}
+
 bool is_temporary(int32_t rec) { return rec != 0 && at<SymRec>(uint32_t(rec))->mode == M_TEMP; }
 
-// The fused opcode for the instruction at code[i] and the one at code[j], or 0.
-// An atom check fuses with the arithmetic (or element read) that wrote its variable. A
+// The fused opcode for the instruction at code[i] and the one at code[j] (n words), or 0.
+// A chain needs only that the second reads the first's result once (its other operand is
+// another variable): both results are still stored. An atom check fuses with the arithmetic (or element read) that wrote its variable. A
 // relation fuses with the jump that tests its result only when that result is a temporary
 // that nothing else reads: the fused form may leave the temporary as it was.
-int32_t pick_pair(const int32_t* code, int i, int j) {
+int32_t pick_pair(const int32_t* code, int n, int i, int j) {
   const int32_t first = code[i], second = code[j];
   const int32_t target = code[i + 3];
   if (second == op::ATOM_CHECK) {
@@ -53,6 +59,16 @@ int32_t pick_pair(const int32_t* code, int i, int j) {
       case op::RHS_SUBS: return fused::RHS_SUBS_ATOM;
       default: return 0;
     }
+  }
+  if (int32_t c = chain_index(first)) {
+    const int32_t second_index = chain_index(second);
+    if (second_index == 0 && second != op::DIVIDE) return 0;
+    const int32_t other = code[j + 1] == target ? code[j + 2] : code[j + 1];
+    const int32_t pos = code[j + 1] == target ? 1 : code[j + 2] == target ? 2 : 0;
+    if (pos == 0 || other == target) return 0;
+    const bool check = j + 5 <= n && code[j + 4] == op::ATOM_CHECK && code[j + 5] == code[j + 3];
+    const int32_t s = second == op::DIVIDE ? 3 : second_index - 1;
+    return fused::kChains + (((c - 1) * 4 + s) * 2 + (pos - 1)) * 2 + (check ? 1 : 0);
   }
   if (first < op::LESS || first > op::GREATER) return 0;
   if (code[j + 1] != target || !is_temporary(target)) return 0;
@@ -98,7 +114,7 @@ void shadow_code_block(uint32_t code_block) {
     const int len = instruction_words(code, i);
     const int j = i + len;
     if (j <= n && len == 4) {
-      if (int32_t f = pick_pair(code, i, j)) shadow[i] = f;
+      if (int32_t f = pick_pair(code, n, i, j)) shadow[i] = f;
     }
     i = j;
   }

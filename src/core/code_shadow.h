@@ -35,7 +35,26 @@
   FUSED(EQUALS_OR, EQUALS, SC1_OR_IF)           \
   FUSED(NOTEQ_OR, NOTEQ, SC1_OR_IF)             \
   FUSED(LESSEQ_OR, LESSEQ, SC1_OR_IF)           \
-  FUSED(GREATER_OR, GREATER, SC1_OR_IF)
+  FUSED(GREATER_OR, GREATER, SC1_OR_IF)        \
+  TX_FUSED_CHAINS
+
+// Chains: arithmetic into a variable t, then arithmetic that reads t as its first (1) or
+// second (2) operand, and that one's atom check when it follows (_ATOM). Listed in the order
+// pick_pair computes: first, second, position, check.
+#define TX_CHAIN_FIRST(first)        \
+  TX_CHAIN_SECOND(first, PLUS)       \
+  TX_CHAIN_SECOND(first, MINUS)      \
+  TX_CHAIN_SECOND(first, MULTIPLY)   \
+  TX_CHAIN_SECOND(first, DIVIDE)
+#define TX_CHAIN_SECOND(first, second)                                      \
+  FUSED(first##_##second##_1, first, second)                                \
+  FUSED(first##_##second##_1_ATOM, first, second)                           \
+  FUSED(first##_##second##_2, first, second)                                \
+  FUSED(first##_##second##_2_ATOM, first, second)
+#define TX_FUSED_CHAINS  \
+  TX_CHAIN_FIRST(PLUS)   \
+  TX_CHAIN_FIRST(MINUS)  \
+  TX_CHAIN_FIRST(MULTIPLY)
 
 namespace fused {
 enum Pair : int32_t {
@@ -45,6 +64,8 @@ enum Pair : int32_t {
 #undef FUSED
   kEnd
 };
+constexpr int32_t kChains = PLUS_PLUS_1;   // first of the chains
+static_assert(kEnd - kChains == 3 * 4 * 2 * 2, "chains are listed in full");
 }  // namespace fused
 
 // Highest value a shadow word may hold: the dispatch table has this many entries plus one.
