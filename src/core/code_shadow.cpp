@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <cstring>
 
+#include "core/executor.h"
 #include "core/fatal_entry.h"
 #include "core/linear_memory.h"
 #include "core/record_codes.h"
@@ -18,9 +19,12 @@ uint64_t shadow_size = 0;
 // The shadow word of the code word at offset off.
 int32_t* shadow_at(uint32_t off) { return reinterpret_cast<int32_t*>(shadow_base + off); }
 
-void need_room(uint32_t off, uint64_t bytes) {
+// Whether there is a shadow to write [off, off + bytes) to.
+bool need_room(uint32_t off, uint64_t bytes) {
   init_code_shadow();
+  if (!shadow_base) return false;
   if (uint64_t(off) + bytes > shadow_size) run_fatal("Your program has run out of memory.\nOne moment please...");
+  return true;
 }
 
 // Words of the loaded instruction at code[i] (operands already converted).
@@ -85,28 +89,34 @@ int32_t pick_pair(const int32_t* code, int n, int i, int j) {
 }  // namespace
 
 void init_code_shadow() {
-  if (shadow_base) return;
-  // Unreserved like the linear memory: only the pages that mirror code are ever touched.
-  for (uint64_t want = lm::size; want >= (64ull << 20); want >>= 1) {
-    void* p = mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (p != MAP_FAILED) {
-      shadow_base = static_cast<uint8_t*>(p);
-      shadow_size = want;
-      code_shadow_delta = shadow_base - lm::base;
-      return;
-    }
+  static bool done = false;
+  if (done) return;
+  done = true;
+  // The shadow mirrors the mapping inside the linear memory's own reservation, with
+  // inaccessible room up to 4 GiB and a guard beyond it: the dispatch loop reads an opcode
+  // at any code position a program can write (jump targets, return addresses) without a
+  // check, and that read must stay in space we own. Unreserved like the linear memory: only
+  // the pages that mirror code are ever touched. Without room for it (a limited address
+  // space) the loop reads and checks the IL itself and runs no fused pairs.
+  if (lm::shadow_area &&
+      mprotect(lm::shadow_area, lm::size, PROT_READ | PROT_WRITE) == 0) {
+    shadow_base = lm::shadow_area;
+    shadow_size = lm::size;
+    code_shadow_delta = shadow_base - lm::base;
+    return;
   }
-  run_fatal("Your program has run out of memory.\nOne moment please...");
+  sampled_dispatch = true;
 }
 
 void shadow_words(uint32_t off, uint32_t words) {
-  need_room(off, 4ull * words);
+  if (!need_room(off, 4ull * words)) return;
   std::memcpy(shadow_at(off), at<int32_t>(off), 4ull * words);
 }
 
 void shadow_code_block(uint32_t code_block) {
   const int32_t* code = at<const int32_t>(code_block);
   const int32_t n = code[0];
+  if (!need_room(code_block, 4ull * (uint32_t(n) + 1))) return;
   shadow_words(code_block, uint32_t(n) + 1);
   int32_t* shadow = shadow_at(code_block);
   int i = 1;

@@ -12,6 +12,7 @@ uint64_t size = 0;
 uint8_t* reserved_lo = nullptr;
 uint8_t* reserved_hi = nullptr;
 uint8_t* trap = nullptr;
+uint8_t* shadow_area = nullptr;
 
 // A guard area beyond 4 GiB keeps an unaligned access at the last offsets inside the mapping.
 constexpr uint64_t kGuard = 1 << 16;
@@ -29,6 +30,9 @@ constexpr uint64_t kFenceAbove = (1ull << 32) + kGuard + kFence;   // measured f
 // arithmetic from such words (base + 4 * a signed 32-bit index) stays inside it.
 constexpr uint64_t kWideBelow = 9ull << 30;
 constexpr uint64_t kWideAbove = 21ull << 30;
+// The shadow area lies in the wide span above everything such an address reaches.
+constexpr uint64_t kShadowAt = 13ull << 30;
+static_assert(kShadowAt + kFenceAbove <= kWideAbove);
 
 namespace {
 
@@ -66,6 +70,7 @@ void init() {
       if (uint8_t* b = reserve_confined(want, below, above)) {
         base = b;
         size = want;
+        if (above == kWideAbove) shadow_area = b + kShadowAt;
         return;
       }
     }

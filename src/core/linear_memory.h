@@ -17,6 +17,10 @@ extern uint64_t size;          // bytes reserved (4 GiB unless the address space
 extern uint8_t* reserved_lo;
 extern uint8_t* reserved_hi;
 extern uint8_t* trap;          // an inaccessible byte inside the reservation
+// Inaccessible room for a private mirror of the linear memory (the code shadow): 4 GiB plus
+// a guard inside the reservation, so an offset of up to 4 GiB added to it stays there too.
+// Null when the address space is too limited for it.
+extern uint8_t* shadow_area;
 
 constexpr uint32_t kConventionalEnd = 0x100000;   // first byte above conventional memory
 
