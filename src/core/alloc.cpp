@@ -141,17 +141,35 @@ void free_double_slow(uint32_t p) {
 
 using namespace alloc_state;
 
-void alloc_init() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  heap_init();
+namespace {
+
+void make_callback_vars() {
   for (uint32_t& v : callback_vars) {
     v = alloc(12);
     std::memset(at(v), 0, 12);
     *at<object>(v) = NOVALUE;
     *at<uint8_t>(v + 8) = 3;    // temporary
   }
+}
+
+}  // namespace
+
+void alloc_init() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  heap_init();
+  make_callback_vars();
+}
+
+void alloc_reset() {
+  alloc_init();
+  for (uint32_t& h : class_head) h = 0;
+  dbl_cache = 0;
+  cache_count = 0;
+  out_of_memory = false;
+  heap_clear();
+  make_callback_vars();
 }
 
 void flush_caches() {

@@ -13,6 +13,9 @@
 #include "core/linear_memory.h"
 
 void alloc_init();                          // set up linear memory and the heap (idempotent)
+// Drops every block at once: the heap and the caches start empty again (and the call-back
+// variables are made anew). For callers that compile many programs in one process.
+void alloc_reset();
 inline uint32_t alloc(uint32_t n);          // at least n bytes; out of memory is fatal
 inline void dealloc(uint32_t p);
 uint32_t resize(uint32_t p, uint32_t n);    // at least n bytes with the old contents

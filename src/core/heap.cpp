@@ -122,6 +122,11 @@ void Heap::init(uint64_t start, uint64_t end) {
   prev_size(top) = 0;
 }
 
+void Heap::clear() {
+  release_pages(heap_start, touched);
+  init(heap_start, max_end);
+}
+
 Heap system_heap;
 
 // The heap never grows beyond the host's physical memory, so that a huge request ends

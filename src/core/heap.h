@@ -26,6 +26,8 @@ struct HeapStats {
 class Heap {
  public:
   void init(uint64_t start, uint64_t end);
+  // Drops every block and gives the pages back: the heap is as init left it.
+  void clear();
   uint32_t malloc(uint32_t n);                 // 0 when no room is left
   void free(uint32_t p);
   // Usable bytes of a block (>= the request).
@@ -63,6 +65,7 @@ class Heap {
 extern Heap system_heap;
 
 void heap_init();                              // idempotent; reserves linear memory first
+inline void heap_clear() { system_heap.clear(); }
 inline uint32_t heap_malloc(uint32_t n) { return system_heap.malloc(n); }
 inline void heap_free(uint32_t p) { system_heap.free(p); }
 inline uint32_t heap_size(uint32_t p) { return Heap::size_of(p); }

@@ -15,6 +15,7 @@
 
 std::string err_file_name = "tx.err";
 std::vector<std::string> warning_list;
+bool internal_error_raised = false;
 
 namespace {
 
@@ -122,6 +123,7 @@ void compile_error(const std::string& message) {
 }
 
 void internal_error(const std::string& message) {
+  internal_error_raised = true;
   screen_output(stderr, msg_format(MSG_INTERNAL_ERROR, current_file_name().c_str(), line_number,
                                    translated(message).c_str()));
   if (prompt_may_wait(2)) {

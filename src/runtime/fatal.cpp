@@ -19,6 +19,7 @@
 #include "runtime/output.h"
 
 bool exiting_flag = false;
+void (*run_end_hook)(int) = nullptr;
 const char* type_check_prefix = "\ntype_check failure, ";
 bool trace_screen_showing = false;
 void (*restore_screen_hook)() = nullptr;
@@ -50,6 +51,11 @@ std::string chars_of(object x) {
   return s;
 }
 
+[[noreturn]] void end_process(int status) {
+  if (run_end_hook) run_end_hook(status);
+  std::exit(status);
+}
+
 // Flushes a standard entry of the file table unless the program closed it.
 void flush_file(int n) {
   if (file_table[n].fp) std::fflush(file_table[n].fp);
@@ -70,9 +76,10 @@ void run_fatal(const char* fmt, ...) {
   // A failure while a report is being written must not start another report.
   static bool reporting = false;
   if (reporting) {
+    reporting = false;
     console_flush();
     std::fflush(nullptr);
-    std::exit(1);
+    end_process(1);
   }
   char small[1040];
   va_list ap;
@@ -203,5 +210,5 @@ void run_exit(int code) {
   keyboard_restore();
   if (!flush_all_files() && code == 0) code = 1;
   std::fflush(nullptr);
-  std::exit(code);
+  end_process(code);
 }

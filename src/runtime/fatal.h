@@ -10,6 +10,11 @@
 // Set on every path into run_exit; call-backs into the program return 0 while set.
 extern bool exiting_flag;
 
+// Called with the status where the run would end the process, after its output is flushed;
+// it must not return (it throws). A caller that compiles many programs in one process sets
+// it to get control back; null ends the process.
+extern void (*run_end_hook)(int status);
+
 // The text put before a type-check failure: "\ntype_check failure, " at start-up; the
 // executor switches it (directly or with use_sequence_type_check_prefix) when a type
 // routine returned a sequence.

@@ -20,6 +20,7 @@ extern std::vector<std::string> warning_list;
 // Reports a failure of the front end itself ("Internal Error at ..."), waits for Enter and
 // ends the run through the fatal-error exit.
 [[noreturn]] void internal_error(const std::string& message);
+extern bool internal_error_raised;   // set by internal_error
 
 // Records a warning unless the `warning` option is off or the same text is already recorded.
 void add_warning(const std::string& message);
