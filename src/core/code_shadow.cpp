@@ -64,6 +64,20 @@ int32_t pick_pair(const int32_t* code, int n, int i, int j) {
       default: return 0;
     }
   }
+  if (second == op::ENDWHILE || second == op::ELSE || second == op::EXIT) {
+    switch (first) {
+      case op::PLUS1_I: return fused::PLUS1_I_JUMP;
+      case op::PLUS_I: return fused::PLUS_I_JUMP;
+      case op::MINUS_I: return fused::MINUS_I_JUMP;
+      default: return 0;
+    }
+  }
+  if (first == op::RHS_SUBS && second >= op::LESS_IFW && second <= op::GREATER_IFW) {
+    const int32_t rel = second - op::LESS_IFW;
+    if (code[j + 1] == target && code[j + 2] != target) return fused::RHS_LESS_1 + rel;
+    if (code[j + 2] == target && code[j + 1] != target) return fused::RHS_LESS_2 + rel;
+    return 0;
+  }
   if (int32_t c = chain_index(first)) {
     const int32_t second_index = chain_index(second);
     if (second_index == 0 && second != op::DIVIDE) return 0;

@@ -11,7 +11,9 @@
 
 // FUSED(name, first, second): pairs the shadow may hold (see pick_pair in code_shadow.cpp
 // for the operand conditions). Arithmetic followed by the atom check of its target; a
-// relation whose result temporary is the condition of the jump that follows.
+// relation whose result temporary is the condition of the jump that follows; an integer
+// step followed by the jump back of its loop (ENDWHILE, ELSE or EXIT); an element read
+// whose result is the first (1) or second (2) operand of the jump-if-false relation after it.
 #define TX_FUSED_PAIRS                          \
   FUSED(PLUS_ATOM, PLUS, ATOM_CHECK)            \
   FUSED(MINUS_ATOM, MINUS, ATOM_CHECK)          \
@@ -36,6 +38,21 @@
   FUSED(NOTEQ_OR, NOTEQ, SC1_OR_IF)             \
   FUSED(LESSEQ_OR, LESSEQ, SC1_OR_IF)           \
   FUSED(GREATER_OR, GREATER, SC1_OR_IF)        \
+  FUSED(PLUS1_I_JUMP, PLUS1_I, ENDWHILE)        \
+  FUSED(PLUS_I_JUMP, PLUS_I, ENDWHILE)          \
+  FUSED(MINUS_I_JUMP, MINUS_I, ENDWHILE)        \
+  FUSED(RHS_LESS_1, RHS_SUBS, LESS_IFW)         \
+  FUSED(RHS_GREATEREQ_1, RHS_SUBS, GREATEREQ_IFW) \
+  FUSED(RHS_EQUALS_1, RHS_SUBS, EQUALS_IFW)     \
+  FUSED(RHS_NOTEQ_1, RHS_SUBS, NOTEQ_IFW)       \
+  FUSED(RHS_LESSEQ_1, RHS_SUBS, LESSEQ_IFW)     \
+  FUSED(RHS_GREATER_1, RHS_SUBS, GREATER_IFW)   \
+  FUSED(RHS_LESS_2, RHS_SUBS, LESS_IFW)         \
+  FUSED(RHS_GREATEREQ_2, RHS_SUBS, GREATEREQ_IFW) \
+  FUSED(RHS_EQUALS_2, RHS_SUBS, EQUALS_IFW)     \
+  FUSED(RHS_NOTEQ_2, RHS_SUBS, NOTEQ_IFW)       \
+  FUSED(RHS_LESSEQ_2, RHS_SUBS, LESSEQ_IFW)     \
+  FUSED(RHS_GREATER_2, RHS_SUBS, GREATER_IFW)   \
   TX_FUSED_CHAINS
 
 // Chains: arithmetic into a variable t, then arithmetic that reads t as its first (1) or
