@@ -131,12 +131,15 @@ void shadow_code_block(uint32_t code_block) {
   const int32_t* code = at<const int32_t>(code_block);
   const int32_t n = code[0];
   if (!need_room(code_block, 4ull * (uint32_t(n) + 1))) return;
-  shadow_words(code_block, uint32_t(n) + 1);
+  // Operand words stay 0 (`bad`): a jump or return a program has bent into the middle of an
+  // instruction is reported by the IL word there, as the checking loop reports it.
   int32_t* shadow = shadow_at(code_block);
+  std::memset(shadow, 0, 4ull * (uint32_t(n) + 1));
   int i = 1;
   while (i <= n) {
     const int len = instruction_words(code, i);
     const int j = i + len;
+    shadow[i] = code[i];
     if (j <= n && len == 4) {
       if (int32_t f = pick_pair(code, n, i, j)) shadow[i] = f;
     }

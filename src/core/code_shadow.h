@@ -94,7 +94,8 @@ extern intptr_t code_shadow_delta;
 // Mirrors the loaded code block at `code_block` (word 0 = n, words 1..n) into the shadow and
 // picks the fused pairs in it.
 void shadow_code_block(uint32_t code_block);
-// Mirrors words the executor runs that no code block holds (a generated return fragment).
+// Mirrors opcode words the executor runs that no code block holds (a generated return
+// fragment).
 void shadow_words(uint32_t off, uint32_t words);
 // A rewrite of an opcode in loaded code (loop ends, checks that turn into NOP2): the IL and
 // the shadow take it together. An opcode outside 1..179 reaches the shadow as 0, which the

@@ -49,7 +49,7 @@ uint32_t return_fragment() {
     fragment = base + 56;
     store32(fragment, off_of(result_record));
     store32(fragment + 4, uint32_t(op::CALL_BACK_RETURN));
-    shadow_words(fragment, 2);
+    shadow_words(fragment + 4, 1);
   }
   return fragment + 4;
 }
