@@ -5,6 +5,8 @@
 
 #include "core/alloc.h"
 #include "core/executor.h"
+#include "core/frame_liveness.h"
+#include "core/opcodes.h"
 
 namespace {
 std::vector<object*> all_slots;
@@ -12,11 +14,30 @@ std::vector<FrameMap> maps;           // indexed by symbol index
 }  // namespace
 
 uintptr_t frame_map_delta = 0;
+
+namespace {
+// The run of INTEGER_CHECK and ATOM_CHECK instructions on parameters that opens r's code: a
+// call whose arguments already pass them may start after the run.
+void set_entry_checks(const SymRec* r, FrameMap& m) {
+  if (!r->code || r->num_args > 32) return;
+  const int32_t* code = at<int32_t>(r->code);
+  const int32_t n = code[-1];
+  for (int32_t i = 0; i + 1 < n; i += 2) {
+    const int32_t o = code[i];
+    if (o != op::INTEGER_CHECK && o != op::ATOM_CHECK) break;
+    int32_t k = 0;
+    while (k < r->num_args && m.slots[k] != at<object>(uint32_t(code[i + 1]))) ++k;
+    if (k == r->num_args) break;
+    m.entry_checks |= uint64_t(1) << (o == op::INTEGER_CHECK ? k : 32 + k);
+    m.entry_skip = 4 * uint32_t(i + 2);
+  }
+}
+}  // namespace
 uint32_t frame_pool[kPooledSizes] = {};   // free frames linked through word 0
 
 void build_frame_maps() {
   all_slots.clear();
-  maps.assign(size_t(sym_count) + 1, FrameMap{nullptr, 0, 0, {}});
+  maps.assign(size_t(sym_count) + 1, FrameMap{});
   std::vector<std::pair<uint32_t, int32_t>> ranges(size_t(sym_count) + 1, {0, 0});
   for (int32_t i = 1; i <= sym_count; ++i) {
     SymRec* r = sym_at(i);
@@ -36,7 +57,15 @@ void build_frame_maps() {
         ++found;
       }
     }
-    for (uint32_t t = r->temps; t; t = at<SymRec>(t)->next) all_slots.push_back(at<object>(t));
+    // Temporaries a self call keeps come first: a self call saves the slots up to there.
+    std::vector<uint32_t> temps_list;
+    for (uint32_t t = r->temps; t; t = at<SymRec>(t)->next) temps_list.push_back(t);
+    const std::vector<bool> kept = temps_kept_across_self_calls(r, temps_list);
+    for (size_t k = 0; k < temps_list.size(); ++k)
+      if (kept[k]) all_slots.push_back(at<object>(temps_list[k]));
+    maps[size_t(i)].lean_count = int32_t(all_slots.size() - first);
+    for (size_t k = 0; k < temps_list.size(); ++k)
+      if (!kept[k]) all_slots.push_back(at<object>(temps_list[k]));
     ranges[size_t(i)] = {first, int32_t(all_slots.size() - first)};
   }
   for (int32_t i = 1; i <= sym_count; ++i) {
@@ -44,7 +73,9 @@ void build_frame_maps() {
     FrameMap& m = maps[size_t(i)];
     m.slots = all_slots.data() + ranges[size_t(i)].first;
     m.count = ranges[size_t(i)].second;
-    if (is_routine(r)) m.call_bytes = 4 * uint32_t(2 + r->num_args + (r->token != TOK_PROC ? 1 : 0));
+    if (!is_routine(r)) continue;
+    m.call_bytes = 4 * uint32_t(2 + r->num_args + (r->token != TOK_PROC ? 1 : 0));
+    set_entry_checks(r, m);
   }
   // Record 0 sits at sym_block, map 0 at maps.data().
   frame_map_delta = reinterpret_cast<uintptr_t>(maps.data()) - reinterpret_cast<uintptr_t>(sym_at(0));
@@ -53,37 +84,45 @@ void build_frame_maps() {
 uint32_t alloc_frame_slow(int32_t values) { return alloc(4 * uint32_t(values + 2)); }
 void free_frame_slow(uint32_t frame) { dealloc(frame); }
 
-namespace {
-// A saved frame for r tagged with r's active_task, linked at the head of r's saved-frame
-// list; returns the address of its first value slot (offset).
-uint32_t save_frame(SymRec* r) {
-  uint32_t f = alloc_frame(frame_map(r).count);
-  uint32_t* fw = at<uint32_t>(f);
-  fw[0] = uint32_t(r->active_task);
-  fw[1] = r->saved_frames;
-  r->saved_frames = f;
-  return f + 8;
+void release_frame_values(uint32_t f, int32_t values) {
+  const object* fv = at<object>(f + 8);
+  for (int32_t k = 0; k < values; ++k) release(fv[k]);
+  free_frame(f, values);
 }
-}  // namespace
 
 void restore_privates(SymRec* r) {
-  if (r->active_task == exec_state.task) return;
+  const int32_t task = exec_state.task;
+  if (r->active_task == task) return;
+  uint8_t* const B = lm::base;
   const FrameMap& fm = frame_map(r);
+  object* const* const slots = fm.slots;
+  const int32_t count = fm.count;
+  auto word = [B](uint32_t off) { return reinterpret_cast<uint32_t*>(B + off); };
   if (r->active_task != -1) {
-    object* fv = at<object>(save_frame(r));
-    for (int32_t k = 0; k < fm.count; ++k) fv[k] = *fm.slots[k];
+    // Another task's activation holds the slots: its values go into a frame of its own.
+    const uint32_t f = alloc_frame(count);
+    uint32_t* fw = word(f);
+    fw[0] = uint32_t(r->active_task);
+    fw[1] = r->saved_frames;
+    r->saved_frames = f;
+    object* fv = reinterpret_cast<object*>(fw + 2);
+    for (int32_t k = 0; k < count; ++k) fv[k] = *slots[k];
   }
+  const uint32_t full = uint32_t(task), lean = lean_tag(task);
   uint32_t* link = &r->saved_frames;
-  while (*link && int32_t(*at<uint32_t>(*link)) != exec_state.task) link = at<uint32_t>(*link + 4);
-  uint32_t f = *link;
+  while (*link && *word(*link) != full && *word(*link) != lean) link = word(*link + 4);
+  const uint32_t f = *link;
+  int32_t held = 0;
   if (f) {
-    *link = *at<uint32_t>(f + 4);
-    const object* fv = at<object>(f + 8);
-    for (int32_t k = 0; k < fm.count; ++k) *fm.slots[k] = fv[k];
-    free_frame(f, fm.count);
-  } else {
-    // No activation of this task: its slots start empty.
-    for (int32_t k = 0; k < fm.count; ++k) *fm.slots[k] = NOVALUE;
+    *link = word(f)[1];
+    const object* fv = reinterpret_cast<const object*>(word(f) + 2);
+    // A self call's frame holds the slots its activation needs; the others start empty
+    // (their values, if any, were released or saved with another task's activation).
+    held = *word(f) == lean ? fm.lean_count : count;
+    for (int32_t k = 0; k < held; ++k) *slots[k] = fv[k];
+    free_frame(B, f, held);
   }
-  r->active_task = exec_state.task;
+  // Without a frame this task has no activation: its slots start empty.
+  for (int32_t k = held; k < count; ++k) *slots[k] = NOVALUE;
+  r->active_task = task;
 }

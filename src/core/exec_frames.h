@@ -11,10 +11,15 @@
 // from the symbol block (maps are as long as records), so the record's address finds its map
 // with one addition and no division.
 struct __attribute__((packed, aligned(4))) FrameMap {
-  object* const* slots;    // value words (host pointers): parameters, other privates, temporaries
-  int32_t count;
-  uint32_t call_bytes;     // length of a PROC calling the routine (its return distance)
-  uint8_t unused[36];
+  object* const* slots = nullptr;  // value words (host pointers): parameters, other privates,
+                                   // the temporaries a self call keeps, the other temporaries
+  int32_t count = 0;
+  uint32_t call_bytes = 0;  // length of a PROC calling the routine (its return distance)
+  int32_t lean_count = 0;   // slots a self call saves (all but the temporaries it need not keep)
+  uint32_t entry_skip = 0;  // bytes of parameter checks opening the code
+  uint64_t entry_checks = 0;  // parameters those checks require to be integers (bit k) or
+                              // atoms (bit 32 + k)
+  uint8_t unused[20] = {};
 };
 static_assert(sizeof(FrameMap) == kSymRecSize, "one frame map per symbol record");
 
@@ -41,13 +46,87 @@ inline uint32_t alloc_frame(int32_t values) {
   }
   return alloc_frame_slow(values);
 }
-inline void free_frame(uint32_t frame, int32_t values) {
+inline void free_frame(uint8_t* const B, uint32_t frame, int32_t values) {
   if (values < kPooledSizes) {
-    *at<uint32_t>(frame) = frame_pool[values];
+    *reinterpret_cast<uint32_t*>(B + frame) = frame_pool[values];
     frame_pool[values] = frame;
   } else {
     free_frame_slow(frame);
   }
+}
+inline void free_frame(uint32_t frame, int32_t values) { free_frame(lm::base, frame, values); }
+
+// Slot k and fv[k] trade values, for k < count: the slots get the frame's values back and the
+// frame keeps theirs for release_frame_values. True when any of those is a reference.
+template <int N>
+__attribute__((always_inline)) inline bool trade_n(object* const* slots, object* fv) {
+  bool refs = false;
+  for (int k = 0; k < N; ++k) {
+    object* sl = slots[k];
+    object old = *sl;
+    *sl = fv[k];
+    fv[k] = old;
+    refs |= IS_REF(old);
+  }
+  return refs;
+}
+__attribute__((always_inline)) inline bool trade(object* const* slots, object* fv, int32_t count) {
+  switch (count) {
+    case 0: return false;
+    case 1: return trade_n<1>(slots, fv);
+    case 2: return trade_n<2>(slots, fv);
+    case 3: return trade_n<3>(slots, fv);
+    case 4: return trade_n<4>(slots, fv);
+    default: {
+      bool refs = false;
+      for (int32_t k = 0; k < count; ++k) {
+        object* sl = slots[k];
+        object old = *sl;
+        *sl = fv[k];
+        fv[k] = old;
+        refs |= IS_REF(old);
+      }
+      return refs;
+    }
+  }
+}
+// Releases the `values` values of frame f and frees it.
+void release_frame_values(uint32_t f, int32_t values);
+
+// Saved frames are tagged with the task whose activation they hold; the frame of a self call
+// (lean: only the first lean_count slots) with the complement of that number.
+inline uint32_t lean_tag(int32_t task) { return ~uint32_t(task); }
+
+// Argument k goes into parameter slot sl with a reference; bits of the parameters whose
+// argument is no integer (bit k), or no atom (bit 32 + k), collect in `failed`.
+__attribute__((always_inline)) inline void store_argument(uint8_t* const B, object* sl, object x,
+                                                          int32_t k, uint64_t& failed) {
+  if (!IS_INT(x)) {
+    failed |= uint64_t(1) << (k & 31);
+    if (IS_SEQ(x)) failed |= uint64_t(1) << (32 + (k & 31));
+    add_ref(B, x);
+  }
+  *sl = x;
+}
+
+// Where a call of r starts: past the parameter checks opening its code when the arguments
+// already pass them.
+__attribute__((always_inline)) inline uint32_t entry_of(const SymRec* r, const FrameMap& fm,
+                                                        uint64_t failed) {
+  return r->code + ((failed & fm.entry_checks) == 0 ? fm.entry_skip : 0);
+}
+
+// A saved frame of `values` slots from the pool, its block allocated otherwise (with at_pc
+// published first: that may fail).
+__attribute__((always_inline)) inline uint32_t take_frame(uint8_t* const B, int32_t values,
+                                                          uint32_t at_pc) {
+  if (__builtin_expect(values < kPooledSizes && frame_pool[values] != 0, 1)) {
+    const uint32_t f = frame_pool[values];
+    frame_pool[values] = *reinterpret_cast<uint32_t*>(B + f);
+    return f;
+  }
+  exec_state.tpc = at_pc;
+  return alloc_frame_slow(values);
 }
 
 // Passes arguments to r as a call does: when no activation holds r's records, the values go
@@ -55,59 +134,109 @@ inline void free_frame(uint32_t frame, int32_t values) {
 // new saved frame first (parameters get the arguments, the rest become NOVALUE).
 // arg(k) yields argument k (0-based); each stored argument gets a reference.
 // B is the linear-memory base (kept in a register by the caller), fm the frame map of r, and
-// at_pc the position published in tpc before a new frame block is allocated.
+// at_pc the position published in tpc before a new frame block is allocated. Returns the
+// code position the call starts at.
 template <class ArgFn>
-__attribute__((always_inline)) inline void pass_arguments(uint8_t* const B, SymRec* r,
-                                                          const FrameMap& fm, uint32_t at_pc,
-                                                          ArgFn arg) {
+__attribute__((always_inline)) inline uint32_t pass_arguments(uint8_t* const B, SymRec* r,
+                                                              const FrameMap& fm, uint32_t at_pc,
+                                                              ArgFn arg) {
   object* const* slots = fm.slots;
   const int32_t n = r->num_args, count = fm.count;
-  auto slot = [slots](int32_t k) { return slots[k]; };
+  uint64_t failed = 0;
   if (r->active_task == -1) {
-    for (int32_t k = 0; k < n; ++k) {
-      object x = arg(k);
-      add_ref(B, x);
-      *slot(k) = x;
-    }
+    for (int32_t k = 0; k < n; ++k) store_argument(B, slots[k], arg(k), k, failed);
   } else {
-    uint32_t f;
-    if (__builtin_expect(count < kPooledSizes && frame_pool[count] != 0, 1)) {
-      f = frame_pool[count];
-      frame_pool[count] = *reinterpret_cast<uint32_t*>(B + f);
-    } else {
-      exec_state.tpc = at_pc;
-      f = alloc_frame_slow(count);
-    }
+    const uint32_t f = take_frame(B, count, at_pc);
     uint32_t* fw = reinterpret_cast<uint32_t*>(B + f);
     fw[0] = uint32_t(r->active_task);
     fw[1] = r->saved_frames;
     r->saved_frames = f;
     object* fv = reinterpret_cast<object*>(fw + 2);
     for (int32_t k = 0; k < n; ++k) {
-      object* sl = slot(k);
+      object* sl = slots[k];
       fv[k] = *sl;
-      object x = arg(k);
-      add_ref(B, x);
-      *sl = x;
+      store_argument(B, sl, arg(k), k, failed);
     }
     for (int32_t k = n; k < count; ++k) {
-      object* sl = slot(k);
+      object* sl = slots[k];
       fv[k] = *sl;
       *sl = NOVALUE;
     }
   }
   r->active_task = exec_state.task;
+  return entry_of(r, fm, failed);
 }
 
+// The same with the frame f (of lean_count values) at hand.
+template <class ArgFn>
+__attribute__((always_inline)) inline uint32_t fill_lean_frame(uint8_t* const B, SymRec* r,
+                                                               const FrameMap& fm, uint32_t f,
+                                                               ArgFn arg) {
+  object* const* slots = fm.slots;
+  const int32_t n = r->num_args, lean = fm.lean_count;
+  uint64_t failed = 0;
+  uint32_t* fw = reinterpret_cast<uint32_t*>(B + f);
+  fw[0] = lean_tag(exec_state.task);
+  fw[1] = r->saved_frames;
+  r->saved_frames = f;
+  object* fv = reinterpret_cast<object*>(fw + 2);
+  auto param = [&](int32_t k) {
+    object* sl = slots[k];
+    fv[k] = *sl;
+    store_argument(B, sl, arg(k), k, failed);
+  };
+  auto other = [&](int32_t k) {
+    object* sl = slots[k];
+    fv[k] = *sl;
+    *sl = NOVALUE;
+  };
+  // Unrolled for the usual small counts.
+  switch (n) {
+    case 0: break;
+    case 1: param(0); break;
+    case 2: param(0); param(1); break;
+    default:
+      for (int32_t k = 0; k < n; ++k) param(k);
+  }
+  switch (lean - n) {
+    case 0: break;
+    case 1: other(n); break;
+    case 2: other(n); other(n + 1); break;
+    default:
+      for (int32_t k = n; k < lean; ++k) other(k);
+  }
+  return entry_of(r, fm, failed);
+}
+
+// A call of r from r's own activation, which holds r's slots in the current task: only the
+// first lean_count slots (parameters, privates and the temporaries whose values the caller
+// still needs) move into the frame. The other temporaries keep their values, which pass to
+// the callee with their references: neither activation reads them before storing into them.
+template <class ArgFn>
+__attribute__((always_inline)) inline uint32_t pass_arguments_self(uint8_t* const B, SymRec* r,
+                                                                   const FrameMap& fm,
+                                                                   uint32_t at_pc, ArgFn arg) {
+  return fill_lean_frame(B, r, fm, take_frame(B, fm.lean_count, at_pc), arg);
+}
 // Releases every slot value of r, leaves them NOVALUE and marks r inactive.
 __attribute__((always_inline)) inline void release_privates(uint8_t* const B, SymRec* r,
                                                             const FrameMap& fm) {
   object* const* slots = fm.slots;
-  for (int32_t k = 0, count = fm.count; k < count; ++k) {
+  auto clear = [B, slots](int32_t k) {
     object* sl = slots[k];
     object x = *sl;
     *sl = NOVALUE;
     release_compact(B, x);
+  };
+  // Unrolled for the usual small frames.
+  switch (const int32_t count = fm.count) {
+    case 4: clear(3); [[fallthrough]];
+    case 3: clear(2); [[fallthrough]];
+    case 2: clear(1); [[fallthrough]];
+    case 1: clear(0); [[fallthrough]];
+    case 0: break;
+    default:
+      for (int32_t k = 0; k < count; ++k) clear(k);
   }
   r->active_task = -1;
 }
@@ -124,7 +253,7 @@ __attribute__((always_inline)) inline void restore_privates_fast(uint8_t* const 
     const object* fv = reinterpret_cast<const object*>(B + f + 8);
     r->saved_frames = reinterpret_cast<uint32_t*>(B + f)[1];
     for (int32_t k = 0, count = fm.count; k < count; ++k) *slots[k] = fv[k];
-    free_frame(f, fm.count);
+    free_frame(B, f, fm.count);
     r->active_task = exec_state.task;
     return;
   }
@@ -150,7 +279,16 @@ __attribute__((always_inline)) inline bool return_from(uint8_t* const B, SymRec*
   ret = top[-2];
   SymRec* caller = reinterpret_cast<SymRec*>(B + top[-3]);
   const uint32_t f = r->saved_frames;
-  if (caller == r && f && int32_t(*reinterpret_cast<uint32_t*>(B + f)) == exec_state.task) {
+  if (caller == r && f && *reinterpret_cast<uint32_t*>(B + f) == lean_tag(exec_state.task)) {
+    // The return of a self call: the caller's saved slots come back while ours go; the
+    // temporaries it did not save stay (the caller stores into them before reading).
+    const int32_t lean = fm.lean_count;
+    r->saved_frames = reinterpret_cast<uint32_t*>(B + f)[1];
+    if (__builtin_expect(trade(fm.slots, reinterpret_cast<object*>(B + f + 8), lean), 0))
+      release_frame_values(f, lean);
+    else
+      free_frame(B, f, lean);
+  } else if (caller == r && f && int32_t(*reinterpret_cast<uint32_t*>(B + f)) == exec_state.task) {
     // A recursive return: the caller's values come back from its frame while ours go.
     object* const* slots = fm.slots;
     const int32_t count = fm.count;
@@ -162,12 +300,7 @@ __attribute__((always_inline)) inline bool return_from(uint8_t* const B, SymRec*
       *sl = fv[k];
       release_compact(B, old);
     }
-    if (count < kPooledSizes) {
-      *reinterpret_cast<uint32_t*>(B + f) = frame_pool[count];
-      frame_pool[count] = f;
-    } else {
-      free_frame_slow(f);
-    }
+    free_frame(B, f, count);
   } else {
     // Bringing the caller's values back may have to save another task's first (a new
     // frame block): the position is published for that.
