@@ -122,9 +122,14 @@ void init_code_shadow() {
   sampled_dispatch = true;
 }
 
+// The dispatch loop indexes its table with a shadow word unchecked, so words mirrored here
+// (which need not be instructions) reach the shadow only as table entries, others as 0.
 void shadow_words(uint32_t off, uint32_t words) {
   if (!need_room(off, 4ull * words)) return;
-  std::memcpy(shadow_at(off), at<int32_t>(off), 4ull * words);
+  for (uint32_t k = 0; k < words; ++k) {
+    const int32_t w = at<int32_t>(off)[k];
+    shadow_at(off)[k] = w >= 1 && w <= kMaxOpcode ? w : 0;
+  }
 }
 
 void shadow_code_block(uint32_t code_block) {
