@@ -1,7 +1,7 @@
 // Fuzz target: arbitrary bytes compiled as a main file by the whole front end (scanner,
 // includes, parser, emitter, program image), nothing run. Every input must end as a
 // program image (status 0) or a compile error (status 1); a crash, a sanitizer report, a
-// hang, an internal error of the front end or any other status is a finding.
+// hang, an internal error of the front end, a damaged heap or any other status is a finding.
 //
 // Include files are found only where the input names them: an absolute path, or the
 // standard library's include/ (the main file lies in an empty directory of its own).
@@ -10,10 +10,13 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
+#include "core/heap.h"
 #include "driver/compile_text.h"
 
 namespace {
@@ -21,26 +24,45 @@ namespace {
 CompileRequest request;
 
 // The front end recurses once per nesting level of the source; it runs on a stack as large
-// as the interpreter's own thread has.
+// as the interpreter's own thread has, on one thread that serves every input.
 constexpr size_t kStackBytes = size_t(1) << 30;
 
-void* compile_on_thread(void* p) {
-  *static_cast<CompileResult*>(p) = compile_text(request);
+// Never destroyed: the server still waits on them when the process exits.
+std::mutex& lock = *new std::mutex;
+std::condition_variable& changed = *new std::condition_variable;
+bool input_ready = false, result_ready = false;
+CompileResult result;
+
+void* serve(void*) {
+  for (;;) {
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait(hold, [] { return input_ready; });
+    input_ready = false;
+    result = compile_text(request);
+    result_ready = true;
+    changed.notify_all();
+  }
   return nullptr;
 }
 
-CompileResult compile_with_big_stack() {
-  CompileResult r{-1, false};
+void start_server() {
   pthread_attr_t attr;
   pthread_t thread;
   if (pthread_attr_init(&attr) != 0 || pthread_attr_setstacksize(&attr, kStackBytes) != 0 ||
-      pthread_create(&thread, &attr, compile_on_thread, &r) != 0) {
+      pthread_create(&thread, &attr, serve, nullptr) != 0) {
     std::fputs("fuzz_compile: no thread\n", stderr);
     abort();
   }
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-  return r;
+  pthread_detach(thread);
+}
+
+CompileResult compile_with_big_stack() {
+  std::unique_lock<std::mutex> hold(lock);
+  input_ready = true;
+  result_ready = false;
+  changed.notify_all();
+  changed.wait(hold, [] { return result_ready; });
+  return result;
 }
 
 }  // namespace
@@ -57,6 +79,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* install = getenv("TSLDIR");
   request.install_dir = install ? install : TX_SOURCE_DIR;
   request.report = "/dev/null";
+  start_server();
   return 0;
 }
 
@@ -65,6 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const CompileResult r = compile_with_big_stack();
   if (r.internal_error) {
     std::fputs("fuzz_compile: internal error of the front end\n", stderr);
+    abort();
+  }
+  // The image and the front end's values lie in the linear memory, outside the sanitizer's
+  // view: a write past a block shows in the heap's boundary tags.
+  if (!heap_check()) {
+    std::fputs("fuzz_compile: the heap is damaged\n", stderr);
     abort();
   }
   if (r.status != 0 && r.status != 1) {
