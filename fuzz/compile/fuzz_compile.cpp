@@ -85,6 +85,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   request.text.assign(reinterpret_cast<const char*>(data), size);
+  // Both sides of the bilingual messages: inputs of odd length get the Russian texts.
+  request.language = size % 2 ? 2 : 1;
   const CompileResult r = compile_with_big_stack();
   if (r.internal_error) {
     std::fputs("fuzz_compile: internal error of the front end\n", stderr);

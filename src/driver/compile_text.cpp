@@ -15,6 +15,7 @@
 #include "runtime/error_report.h"
 #include "runtime/fatal.h"
 #include "support/diagnostics.h"
+#include "support/messages.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ struct RunEnded {
 void reset_front_end(const CompileRequest& r) {
   alloc_reset();
   reset_driver_state();
+  language = r.language;
   source_files_reset();
   source_lines_reset();
   warning_list.clear();

@@ -9,6 +9,7 @@ struct CompileRequest {
   std::string name;          // its name in messages
   std::string install_dir;   // its include/ is searched last for include files
   std::string report;        // the error report file (normally "tx.err")
+  int language = 1;          // of the messages: 1 English, 2 Russian
 };
 
 struct CompileResult {

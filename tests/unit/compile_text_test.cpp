@@ -8,6 +8,7 @@
 
 #include "core/heap.h"
 #include "driver/compile_text.h"
+#include "support/cp866.h"
 
 namespace {
 
@@ -21,13 +22,14 @@ std::string slurp(const std::string& path) {
 struct Case {
   const char* text;
   int status;
-  const char* report;   // a text the report file holds; "" when none is written
+  std::string report;   // a text the report file holds; "" when none is written
+  int language = 1;
 };
 
 }  // namespace
 
 // Compilations that stop in different states (inside an include, inside a routine, with an
-// option turned off) return their status, and each leaves nothing behind: run again in the
+// option turned off, in Russian) return their status, and each leaves nothing behind: run again in the
 // opposite order, every case gives the same status and the same report (warnings included),
 // and a program that compiles takes the same storage each time.
 TEST(CompileText, ReturnsAndStartsCleanEachTime) {
@@ -44,6 +46,7 @@ TEST(CompileText, ReturnsAndStartsCleanEachTime) {
       {"", 0, ""},
       {"without warning\nprocedure q()\n  integer u\nend procedure\n", 0, ""},
       {"procedure p()\n  integer u\nend procedure\ninteger x\nx = = 1\n", 1, "\nWarning: private variable u"},
+      {"integer x\nx = = 1\n", 1, cp866("/input.tx:2\nздесь ожидается выражение"), 2},
   };
   CompileRequest r{"", dir + "/input.tx", dir, report};
   std::string first[std::size(cases)];
@@ -54,11 +57,12 @@ TEST(CompileText, ReturnsAndStartsCleanEachTime) {
       const Case& c = cases[i];
       std::remove(report.c_str());
       r.text = c.text;
+      r.language = c.language;
       const CompileResult got = compile_text(r);
       EXPECT_EQ(got.status, c.status) << c.text;
       EXPECT_FALSE(got.internal_error) << c.text;
       const std::string rep = slurp(report);
-      if (*c.report) EXPECT_NE(rep.find(c.report), std::string::npos) << rep;
+      if (!c.report.empty()) EXPECT_NE(rep.find(c.report), std::string::npos) << rep;
       else EXPECT_EQ(rep, "") << c.text;
       if (round == 0) first[i] = rep;
       else EXPECT_EQ(rep, first[i]) << c.text;
