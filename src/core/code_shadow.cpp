@@ -72,6 +72,22 @@ int32_t pick_pair(const int32_t* code, int n, int i, int j) {
       default: return 0;
     }
   }
+  if (second == op::ASSIGN_SUBS && code[j + 3] == target && code[j + 1] != target &&
+      code[j + 2] != target) {
+    switch (first) {
+      case op::PLUS: return fused::PLUS_STORE;
+      case op::MINUS: return fused::MINUS_STORE;
+      case op::MULTIPLY: return fused::MULTIPLY_STORE;
+      default: return 0;
+    }
+  }
+  if (first == op::RHS_SUBS && chain_index(second)) {
+    const int32_t other = code[j + 1] == target ? code[j + 2] : code[j + 1];
+    const int32_t pos = code[j + 1] == target ? 1 : code[j + 2] == target ? 2 : 0;
+    if (pos == 0 || other == target) return 0;
+    const bool check = j + 5 <= n && code[j + 4] == op::ATOM_CHECK && code[j + 5] == code[j + 3];
+    return fused::kReads + ((chain_index(second) - 1) * 2 + (pos - 1)) * 2 + (check ? 1 : 0);
+  }
   if (first == op::RHS_SUBS && second >= op::LESS_IFW && second <= op::GREATER_IFW) {
     const int32_t rel = second - op::LESS_IFW;
     if (code[j + 1] == target && code[j + 2] != target) return fused::RHS_LESS_1 + rel;

@@ -13,7 +13,8 @@
 // for the operand conditions). Arithmetic followed by the atom check of its target; a
 // relation whose result temporary is the condition of the jump that follows; an integer
 // step followed by the jump back of its loop (ENDWHILE, ELSE or EXIT); an element read
-// whose result is the first (1) or second (2) operand of the jump-if-false relation after it.
+// whose result is the first (1) or second (2) operand of the jump-if-false relation after it;
+// arithmetic whose result an element assignment stores.
 #define TX_FUSED_PAIRS                          \
   FUSED(PLUS_ATOM, PLUS, ATOM_CHECK)            \
   FUSED(MINUS_ATOM, MINUS, ATOM_CHECK)          \
@@ -53,6 +54,10 @@
   FUSED(RHS_NOTEQ_2, RHS_SUBS, NOTEQ_IFW)       \
   FUSED(RHS_LESSEQ_2, RHS_SUBS, LESSEQ_IFW)     \
   FUSED(RHS_GREATER_2, RHS_SUBS, GREATER_IFW)   \
+  FUSED(PLUS_STORE, PLUS, ASSIGN_SUBS)          \
+  FUSED(MINUS_STORE, MINUS, ASSIGN_SUBS)        \
+  FUSED(MULTIPLY_STORE, MULTIPLY, ASSIGN_SUBS)  \
+  TX_FUSED_READS                                \
   TX_FUSED_CHAINS
 
 // Chains: arithmetic into a variable t, then arithmetic that reads t as its first (1) or
@@ -68,6 +73,18 @@
   FUSED(first##_##second##_1_ATOM, first, second)                           \
   FUSED(first##_##second##_2, first, second)                                \
   FUSED(first##_##second##_2_ATOM, first, second)
+// An element read into t, then arithmetic that reads t as its first (1) or second (2)
+// operand, and that one's atom check when it follows (_ATOM); in pick_pair's order.
+#define TX_FUSED_READ(second)                            \
+  FUSED(RHS_##second##_1, RHS_SUBS, second)              \
+  FUSED(RHS_##second##_1_ATOM, RHS_SUBS, second)         \
+  FUSED(RHS_##second##_2, RHS_SUBS, second)              \
+  FUSED(RHS_##second##_2_ATOM, RHS_SUBS, second)
+#define TX_FUSED_READS     \
+  TX_FUSED_READ(PLUS)      \
+  TX_FUSED_READ(MINUS)     \
+  TX_FUSED_READ(MULTIPLY)
+
 #define TX_FUSED_CHAINS  \
   TX_CHAIN_FIRST(PLUS)   \
   TX_CHAIN_FIRST(MINUS)  \
@@ -82,6 +99,7 @@ enum Pair : int32_t {
   kEnd
 };
 constexpr int32_t kChains = PLUS_PLUS_1;   // first of the chains
+constexpr int32_t kReads = RHS_PLUS_1;     // first of the element reads into arithmetic
 static_assert(kEnd - kChains == 3 * 4 * 2 * 2, "chains are listed in full");
 }  // namespace fused
 
