@@ -178,11 +178,11 @@ SeqBlock* grow_for_append(object& slot);
 inline void append_in_place(object& slot, object x) {
   SeqBlock* s = SEQ_PTR(slot);
   if (s->postfill == 0) s = grow_for_append(slot);
-  object* e = elems(s);
   int32_t n = ++s->length;
   s->postfill -= 1;
-  e[n] = x;
-  e[n + 1] = NOVALUE;
+  object* e = elem_ptr(s, n);
+  e[0] = x;
+  e[1] = NOVALUE;
 }
 
 // A new sequence: the elements of s (counted) followed by x (whose reference passes to
