@@ -19,6 +19,7 @@ namespace {
 // The run of INTEGER_CHECK and ATOM_CHECK instructions on parameters that opens r's code: a
 // call whose arguments already pass them may start after the run.
 void set_entry_checks(const SymRec* r, FrameMap& m) {
+  m.checked_code = m.checked_entry = r->code;
   if (!r->code || r->num_args > 32) return;
   const int32_t* code = at<int32_t>(r->code);
   const int32_t n = code[-1];
@@ -29,11 +30,15 @@ void set_entry_checks(const SymRec* r, FrameMap& m) {
     while (k < r->num_args && m.slots[k] != at<object>(uint32_t(code[i + 1]))) ++k;
     if (k == r->num_args) break;
     m.entry_checks |= uint64_t(1) << (o == op::INTEGER_CHECK ? k : 32 + k);
-    m.entry_skip = 4 * uint32_t(i + 2);
+    m.checked_entry = r->code + 4 * uint32_t(i + 2);
   }
 }
 }  // namespace
 uint32_t frame_pool[kPooledSizes] = {};   // free frames linked through word 0
+
+namespace {
+uint32_t no_pool = 0;   // the pool of frames too large for pooling: always empty
+}  // namespace
 
 void build_frame_maps() {
   all_slots.clear();
@@ -76,6 +81,8 @@ void build_frame_maps() {
     if (!is_routine(r)) continue;
     m.call_bytes = 4 * uint32_t(2 + r->num_args + (r->token != TOK_PROC ? 1 : 0));
     set_entry_checks(r, m);
+    m.lean_pool = m.lean_count < kPooledSizes ? &frame_pool[m.lean_count] : &no_pool;
+    m.self_shape = self_shape_of(r->num_args, m.lean_count - r->num_args);
   }
   // Record 0 sits at sym_block, map 0 at maps.data().
   frame_map_delta = reinterpret_cast<uintptr_t>(maps.data()) - reinterpret_cast<uintptr_t>(sym_at(0));

@@ -16,10 +16,14 @@ struct __attribute__((packed, aligned(4))) FrameMap {
   int32_t count = 0;
   uint32_t call_bytes = 0;  // length of a PROC calling the routine (its return distance)
   int32_t lean_count = 0;   // slots a self call saves (all but the temporaries it need not keep)
-  uint32_t entry_skip = 0;  // bytes of parameter checks opening the code
+  uint32_t checked_code = 0;  // the routine's code position when the map was made, and the
+  uint32_t checked_entry = 0; // position after the parameter checks opening that code
   uint64_t entry_checks = 0;  // parameters those checks require to be integers (bit k) or
                               // atoms (bit 32 + k)
-  uint8_t unused[20] = {};
+  uint32_t* lean_pool = nullptr;  // the pool list of lean frames (a list always empty when
+                                  // they are too large for the pool)
+  int32_t self_shape = 0;   // kSelfShape of (parameters, other slots a self call saves)
+  uint8_t unused[4] = {};
 };
 static_assert(sizeof(FrameMap) == kSymRecSize, "one frame map per symbol record");
 
@@ -71,27 +75,28 @@ __attribute__((always_inline)) inline bool trade_n(object* const* slots, object*
   return refs;
 }
 __attribute__((always_inline)) inline bool trade(object* const* slots, object* fv, int32_t count) {
-  switch (count) {
-    case 0: return false;
-    case 1: return trade_n<1>(slots, fv);
-    case 2: return trade_n<2>(slots, fv);
-    case 3: return trade_n<3>(slots, fv);
-    case 4: return trade_n<4>(slots, fv);
-    default: {
-      bool refs = false;
-      for (int32_t k = 0; k < count; ++k) {
-        object* sl = slots[k];
-        object old = *sl;
-        *sl = fv[k];
-        fv[k] = old;
-        refs |= IS_REF(old);
-      }
-      return refs;
-    }
+  // Unrolled for the usual small counts, the likeliest tested first.
+  if (count == 2) return trade_n<2>(slots, fv);
+  if (count == 1) return trade_n<1>(slots, fv);
+  if (count == 3) return trade_n<3>(slots, fv);
+  bool refs = false;
+  for (int32_t k = 0; k < count; ++k) {
+    object* sl = slots[k];
+    object old = *sl;
+    *sl = fv[k];
+    fv[k] = old;
+    refs |= IS_REF(old);
   }
+  return refs;
 }
 // Releases the `values` values of frame f and frees it.
 void release_frame_values(uint32_t f, int32_t values);
+
+// The usual sizes of a self call's frame get code of their own: parameters p and other
+// slots o give shape 1 + 3 * p + o for p and o up to 2, 0 otherwise.
+constexpr int32_t self_shape_of(int32_t params, int32_t others) {
+  return params <= 2 && others <= 2 && params >= 0 && others >= 0 ? 1 + 3 * params + others : 0;
+}
 
 // Saved frames are tagged with the task whose activation they hold; the frame of a self call
 // (lean: only the first lean_count slots) with the complement of that number.
@@ -110,10 +115,11 @@ __attribute__((always_inline)) inline void store_argument(uint8_t* const B, obje
 }
 
 // Where a call of r starts: past the parameter checks opening its code when the arguments
-// already pass them.
+// already pass them (and the program has not moved the code).
 __attribute__((always_inline)) inline uint32_t entry_of(const SymRec* r, const FrameMap& fm,
                                                         uint64_t failed) {
-  return r->code + ((failed & fm.entry_checks) == 0 ? fm.entry_skip : 0);
+  const uint32_t code = r->code;
+  return (failed & fm.entry_checks) == 0 && code == fm.checked_code ? fm.checked_entry : code;
 }
 
 // A saved frame of `values` slots from the pool, its block allocated otherwise (with at_pc
@@ -127,6 +133,24 @@ __attribute__((always_inline)) inline uint32_t take_frame(uint8_t* const B, int3
   }
   exec_state.tpc = at_pc;
   return alloc_frame_slow(values);
+}
+
+// The arguments go into the parameters of r, which no activation holds (the call's code
+// position is returned). Unrolled for the usual counts.
+template <class ArgFn>
+__attribute__((always_inline)) inline uint32_t store_arguments(uint8_t* const B, const SymRec* r,
+                                                               const FrameMap& fm, ArgFn arg) {
+  object* const* slots = fm.slots;
+  uint64_t failed = 0;
+  switch (const int32_t n = r->num_args) {
+    case 3: store_argument(B, slots[2], arg(2), 2, failed); [[fallthrough]];
+    case 2: store_argument(B, slots[1], arg(1), 1, failed); [[fallthrough]];
+    case 1: store_argument(B, slots[0], arg(0), 0, failed); [[fallthrough]];
+    case 0: break;
+    default:
+      for (int32_t k = 0; k < n; ++k) store_argument(B, slots[k], arg(k), k, failed);
+  }
+  return entry_of(r, fm, failed);
 }
 
 // Passes arguments to r as a call does: when no activation holds r's records, the values go
@@ -190,20 +214,27 @@ __attribute__((always_inline)) inline uint32_t fill_lean_frame(uint8_t* const B,
     fv[k] = *sl;
     *sl = NOVALUE;
   };
-  // Unrolled for the usual small counts.
-  switch (n) {
-    case 0: break;
-    case 1: param(0); break;
-    case 2: param(0); param(1); break;
-    default:
-      for (int32_t k = 0; k < n; ++k) param(k);
-  }
-  switch (lean - n) {
-    case 0: break;
-    case 1: other(n); break;
-    case 2: other(n); other(n + 1); break;
-    default:
-      for (int32_t k = n; k < lean; ++k) other(k);
+  // Unrolled for the usual small counts, the likeliest tested first.
+  const int32_t shape = fm.self_shape;
+  if (shape == self_shape_of(1, 1)) {
+    param(0);
+    other(1);
+  } else if (shape == self_shape_of(1, 0)) {
+    param(0);
+  } else if (shape == self_shape_of(2, 0)) {
+    param(0);
+    param(1);
+  } else if (shape == self_shape_of(2, 1)) {
+    param(0);
+    param(1);
+    other(2);
+  } else if (shape == self_shape_of(1, 2)) {
+    param(0);
+    other(1);
+    other(2);
+  } else {
+    for (int32_t k = 0; k < n; ++k) param(k);
+    for (int32_t k = n; k < lean; ++k) other(k);
   }
   return entry_of(r, fm, failed);
 }
