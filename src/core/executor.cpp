@@ -115,7 +115,6 @@ void run_il(uint32_t start) {
 // Block access, reference counting and the double cache through B, which stays in a
 // register: the shared inline helpers of object.h and alloc.h take it as an argument.
 #define SEQB(x) reinterpret_cast<SeqBlock*>(B + (uint32_t(x) << 3))
-#define ELEMS(b) reinterpret_cast<object*>(B + (b)->base)
 // Element i of block b, its offset wrapped at 32 bits (see elem_ptr).
 #define ELEM(b, i) (*elem_ptr(B, (b), (i)))
 
@@ -193,7 +192,6 @@ stop:
 #undef STORE_INT_OR_DBL
 #undef OWN_DBL
 #undef SEQB
-#undef ELEMS
 #undef ELEM
 #undef BOTH_DBL
 #undef ONE_DBL

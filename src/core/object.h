@@ -65,13 +65,6 @@ TX_HOT inline object* elem_ptr(uint8_t* B, const SeqBlock* s, int32_t i) {
 TX_HOT inline object* elem_ptr(const SeqBlock* s, int32_t i) { return elem_ptr(lm::base, s, i); }
 TX_HOT inline object& elem(const SeqBlock* s, int32_t i) { return *elem_ptr(s, i); }
 
-// Elements i .. i + n - 1 handed to a block copy or compare, which may touch the far end
-// first: a run that leaves the mapping faults on the guard instead.
-inline object* elem_run(const SeqBlock* s, int32_t i, int32_t n) {
-  return reinterpret_cast<object*>(
-      lm::run_at(lm::base, s->base + 4u * uint32_t(i), 4 * uint64_t(uint32_t(n))));
-}
-
 // Reference counting and the double cache, in one set of inline helpers. Each takes the
 // linear-memory base B, which a caller such as the executor keeps in a register; the plain
 // forms pass lm::base. The debug build runs the same code with the count checks below.
