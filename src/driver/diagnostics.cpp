@@ -1,7 +1,7 @@
 #include "support/diagnostics.h"
 
-#include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 
 #include "lexer/options.h"
 #include "platform/keyboard.h"
@@ -74,9 +74,13 @@ void screen_output(int f, const std::string& text) { screen_output(stream_of(f),
 
 void add_warning(const std::string& message) {
   if (!options.warning) return;
+  // The texts recorded so far, for a look-up that stays quick with many warnings (a program
+  // of 300000 unused variables); made again when the list was changed by other means.
+  static std::unordered_set<std::string> recorded;
+  if (recorded.size() != warning_list.size())
+    recorded = std::unordered_set<std::string>(warning_list.begin(), warning_list.end());
   std::string text = msg_format(MSG_WARNING, translated(message).c_str());
-  if (std::find(warning_list.begin(), warning_list.end(), text) == warning_list.end())
-    warning_list.push_back(std::move(text));
+  if (recorded.insert(text).second) warning_list.push_back(std::move(text));
 }
 
 int show_warnings(std::FILE* f) {
