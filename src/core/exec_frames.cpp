@@ -105,20 +105,37 @@ void restore_privates(SymRec* r) {
   object* const* const slots = fm.slots;
   const int32_t count = fm.count;
   auto word = [B](uint32_t off) { return reinterpret_cast<uint32_t*>(B + off); };
-  if (r->active_task != -1) {
-    // Another task's activation holds the slots: its values go into a frame of its own.
-    const uint32_t f = alloc_frame(count);
-    uint32_t* fw = word(f);
-    fw[0] = uint32_t(r->active_task);
-    fw[1] = r->saved_frames;
-    r->saved_frames = f;
-    object* fv = reinterpret_cast<object*>(fw + 2);
-    for (int32_t k = 0; k < count; ++k) fv[k] = *slots[k];
-  }
   const uint32_t full = uint32_t(task), lean = lean_tag(task);
   uint32_t* link = &r->saved_frames;
   while (*link && *word(*link) != full && *word(*link) != lean) link = word(*link + 4);
-  const uint32_t f = *link;
+  uint32_t f = *link;
+  if (r->active_task != -1) {
+    // Another task's activation holds the slots: its values go into a frame of its own,
+    // which is ours turned round when ours holds every slot.
+    if (f && *word(f) == full) {
+      *link = word(f)[1];
+      object* fv = reinterpret_cast<object*>(word(f) + 2);
+      for (int32_t k = 0; k < count; ++k) {
+        const object x = *slots[k];
+        *slots[k] = fv[k];
+        fv[k] = x;
+      }
+      word(f)[0] = uint32_t(r->active_task);
+      word(f)[1] = r->saved_frames;
+      r->saved_frames = f;
+      r->active_task = task;
+      return;
+    }
+    const uint32_t g = alloc_frame(count);
+    uint32_t* gw = word(g);
+    gw[0] = uint32_t(r->active_task);
+    gw[1] = r->saved_frames;
+    r->saved_frames = g;
+    object* gv = reinterpret_cast<object*>(gw + 2);
+    for (int32_t k = 0; k < count; ++k) gv[k] = *slots[k];
+    // The new frame went in at the head, before the one found.
+    if (link == &r->saved_frames) link = gw + 1;
+  }
   int32_t held = 0;
   if (f) {
     *link = word(f)[1];
