@@ -64,6 +64,10 @@ int32_t pick_pair(const int32_t* code, int n, int i, int j) {
       default: return 0;
     }
   }
+  if (second == op::INTEGER_CHECK) {
+    if (code[j + 1] != target) return 0;
+    return first == op::PLUS ? fused::PLUS_INTEGER : first == op::MINUS ? fused::MINUS_INTEGER : 0;
+  }
   if (second == op::ENDWHILE || second == op::ELSE || second == op::EXIT) {
     switch (first) {
       case op::PLUS1_I: return fused::PLUS1_I_JUMP;
