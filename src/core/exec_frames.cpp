@@ -1,6 +1,7 @@
 // Frame maps, saved frames and restore_privates.
 #include "core/exec_frames.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/alloc.h"
@@ -80,6 +81,7 @@ void build_frame_maps() {
     m.count = ranges[size_t(i)].second;
     if (!is_routine(r)) continue;
     m.call_bytes = 4 * uint32_t(2 + r->num_args + (r->token != TOK_PROC ? 1 : 0));
+    m.args = std::min(r->num_args, m.count);
     set_entry_checks(r, m);
     m.lean_pool = m.lean_count < kPooledSizes ? &frame_pool[m.lean_count] : &no_pool;
     m.self_shape = self_shape_of(r->num_args, m.lean_count - r->num_args);

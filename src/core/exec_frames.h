@@ -23,7 +23,8 @@ struct __attribute__((packed, aligned(4))) FrameMap {
   uint32_t* lean_pool = nullptr;  // the pool list of lean frames (a list always empty when
                                   // they are too large for the pool)
   int32_t self_shape = 0;   // kSelfShape of (parameters, other slots a self call saves)
-  uint8_t unused[4] = {};
+  int32_t args = 0;         // parameters: the first `args` slots (kept here: the record's
+                            // count is a word a program can write, and it bounds host reads)
 };
 static_assert(sizeof(FrameMap) == kSymRecSize, "one frame map per symbol record");
 
@@ -142,7 +143,7 @@ __attribute__((always_inline)) inline uint32_t store_arguments(uint8_t* const B,
                                                                const FrameMap& fm, ArgFn arg) {
   object* const* slots = fm.slots;
   uint64_t failed = 0;
-  switch (const int32_t n = r->num_args) {
+  switch (const int32_t n = fm.args) {
     case 3: store_argument(B, slots[2], arg(2), 2, failed); [[fallthrough]];
     case 2: store_argument(B, slots[1], arg(1), 1, failed); [[fallthrough]];
     case 1: store_argument(B, slots[0], arg(0), 0, failed); [[fallthrough]];
@@ -165,7 +166,7 @@ __attribute__((always_inline)) inline uint32_t pass_arguments(uint8_t* const B, 
                                                               const FrameMap& fm, uint32_t at_pc,
                                                               ArgFn arg) {
   object* const* slots = fm.slots;
-  const int32_t n = r->num_args, count = fm.count;
+  const int32_t n = fm.args, count = fm.count;
   uint64_t failed = 0;
   if (r->active_task == -1) {
     for (int32_t k = 0; k < n; ++k) store_argument(B, slots[k], arg(k), k, failed);
@@ -197,7 +198,7 @@ __attribute__((always_inline)) inline uint32_t fill_lean_frame(uint8_t* const B,
                                                                const FrameMap& fm, uint32_t f,
                                                                ArgFn arg) {
   object* const* slots = fm.slots;
-  const int32_t n = r->num_args, lean = fm.lean_count;
+  const int32_t n = fm.args, lean = fm.lean_count;
   uint64_t failed = 0;
   uint32_t* fw = reinterpret_cast<uint32_t*>(B + f);
   fw[0] = lean_tag(exec_state.task);

@@ -79,7 +79,7 @@ void enter(ffi_cif*, void* ret, void** args, void* user) {
   *out = 0;
   if (exiting_flag) return;
   fault_guard::Lifted lifted;
-  int32_t n = cb->routine->num_args;
+  int32_t n = int32_t(cb->types.size());   // the routine's record may have been rewritten
   SeqBlock* s = new_sequence(n);
   for (int32_t i = 0; i < n; i++) elems(s)[i + 1] = parameter(*static_cast<uint64_t*>(args[i]));
   object a = make_sequence_ref(s);
