@@ -6,6 +6,7 @@
 
 #include "core/alloc.h"
 #include "core/executor.h"
+#include "core/fatal_entry.h"
 #include "core/frame_liveness.h"
 #include "core/opcodes.h"
 
@@ -15,6 +16,12 @@ std::vector<FrameMap> maps;           // indexed by symbol index
 }  // namespace
 
 uintptr_t frame_map_delta = 0;
+uintptr_t frame_map_records = 0, frame_map_span = 0;
+
+void damaged_record(const SymRec* r) {
+  (void)r;
+  run_fatal("call through a damaged routine record");
+}
 
 namespace {
 // The run of INTEGER_CHECK and ATOM_CHECK instructions on parameters that opens r's code: a
@@ -88,6 +95,8 @@ void build_frame_maps() {
   }
   // Record 0 sits at sym_block, map 0 at maps.data().
   frame_map_delta = reinterpret_cast<uintptr_t>(maps.data()) - reinterpret_cast<uintptr_t>(sym_at(0));
+  frame_map_records = reinterpret_cast<uintptr_t>(sym_at(0));
+  frame_map_span = uintptr_t(kSymRecSize) * uintptr_t(sym_count + 1);
 }
 
 uint32_t alloc_frame_slow(int32_t values) { return alloc(4 * uint32_t(values + 2)); }

@@ -32,7 +32,14 @@ static_assert(sizeof(FrameMap) == kSymRecSize, "one frame map per symbol record"
 void build_frame_maps();
 // Host address of a record plus frame_map_delta = the address of its frame map.
 extern uintptr_t frame_map_delta;
+// Host address of record 0 and the bytes of all records: a record pointer comes from words
+// a program can overwrite (code operands, the call stack), and one that is not a record of
+// the block would find its "map" in host memory outside the maps.
+extern uintptr_t frame_map_records, frame_map_span;
+[[noreturn]] void damaged_record(const SymRec* r);   // a run-time error
 inline const FrameMap& frame_map(const SymRec* r) {
+  const uintptr_t d = reinterpret_cast<uintptr_t>(r) - frame_map_records;
+  if (__builtin_expect(d >= frame_map_span || uint32_t(d) % kSymRecSize != 0, 0)) damaged_record(r);
   return *reinterpret_cast<const FrameMap*>(reinterpret_cast<uintptr_t>(r) + frame_map_delta);
 }
 inline const FrameMap& frame_map(const uint8_t*, const SymRec* r) { return frame_map(r); }
