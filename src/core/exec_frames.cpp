@@ -17,6 +17,7 @@ std::vector<FrameMap> maps;           // indexed by symbol index
 
 uintptr_t frame_map_delta = 0;
 uintptr_t frame_map_records = 0, frame_map_span = 0;
+uint32_t frame_map_count = 0;
 
 void damaged_record(const SymRec* r) {
   (void)r;
@@ -97,6 +98,7 @@ void build_frame_maps() {
   frame_map_delta = reinterpret_cast<uintptr_t>(maps.data()) - reinterpret_cast<uintptr_t>(sym_at(0));
   frame_map_records = reinterpret_cast<uintptr_t>(sym_at(0));
   frame_map_span = uintptr_t(kSymRecSize) * uintptr_t(sym_count + 1);
+  frame_map_count = uint32_t(sym_count + 1);
 }
 
 uint32_t alloc_frame_slow(int32_t values) { return alloc(4 * uint32_t(values + 2)); }

@@ -36,10 +36,21 @@ extern uintptr_t frame_map_delta;
 // a program can overwrite (code operands, the call stack), and one that is not a record of
 // the block would find its "map" in host memory outside the maps.
 extern uintptr_t frame_map_records, frame_map_span;
+extern uint32_t frame_map_count;   // records (with record 0)
 [[noreturn]] void damaged_record(const SymRec* r);   // a run-time error
+// The record index of byte distance d from record 0 when d is a whole number of records,
+// otherwise a number beyond any index: d times the inverse of 13 modulo 2^32, rotated right
+// by 2 (records are 4 * 13 bytes long), is d / 52 exactly for multiples of 52 and at least
+// 2^32 / 52 for anything else. A record pointer is the base plus a 32-bit word, so its
+// distance from record 0 fits in 32 bits.
+static_assert(kSymRecSize == 52, "the record test below divides by 52");
+inline uint32_t record_index(uint32_t d) {
+  const uint32_t x = d * 0xC4EC4EC5u;   // 13 * 0xC4EC4EC5 = 1 (mod 2^32)
+  return (x >> 2) | (x << 30);
+}
 inline const FrameMap& frame_map(const SymRec* r) {
-  const uintptr_t d = reinterpret_cast<uintptr_t>(r) - frame_map_records;
-  if (__builtin_expect(d >= frame_map_span || uint32_t(d) % kSymRecSize != 0, 0)) damaged_record(r);
+  const uint32_t d = uint32_t(reinterpret_cast<uintptr_t>(r) - frame_map_records);
+  if (__builtin_expect(record_index(d) >= frame_map_count, 0)) damaged_record(r);
   return *reinterpret_cast<const FrameMap*>(reinterpret_cast<uintptr_t>(r) + frame_map_delta);
 }
 inline const FrameMap& frame_map(const uint8_t*, const SymRec* r) { return frame_map(r); }
