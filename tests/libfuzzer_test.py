@@ -41,7 +41,7 @@ def build(cmake, source, build_dir, target, clang):
             subprocess.run([cmake, "-S", source, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
                             "-DCMAKE_CXX_COMPILER=" + clang, "-DTX_FUZZ=ON",
                             "-DBUILD_TESTING=OFF"], check=True, stdout=subprocess.DEVNULL)
-        jobs = str(os.cpu_count() or 2)
+        jobs = str(len(os.sched_getaffinity(0)))
         subprocess.run([cmake, "--build", build_dir, "--target", target, "-j", jobs],
                        check=True, stdout=subprocess.DEVNULL)
     for root, _, files in os.walk(build_dir):
