@@ -16,6 +16,8 @@ std::vector<FrameMap> maps;           // indexed by symbol index
 }  // namespace
 
 uintptr_t frame_map_delta = 0;
+uintptr_t frame_map_last_record = 1;   // no record: records are 4-aligned
+const FrameMap* frame_map_last = nullptr;
 uintptr_t frame_map_records = 0, frame_map_span = 0;
 uint32_t frame_map_count = 0;
 
@@ -44,10 +46,6 @@ void set_entry_checks(const SymRec* r, FrameMap& m) {
 }
 }  // namespace
 uint32_t frame_pool[kPooledSizes] = {};   // free frames linked through word 0
-
-namespace {
-uint32_t no_pool = 0;   // the pool of frames too large for pooling: always empty
-}  // namespace
 
 void build_frame_maps() {
   all_slots.clear();
@@ -91,7 +89,7 @@ void build_frame_maps() {
     m.call_bytes = 4 * uint32_t(2 + r->num_args + (r->token != TOK_PROC ? 1 : 0));
     m.args = std::min(r->num_args, m.count);
     set_entry_checks(r, m);
-    m.lean_pool = m.lean_count < kPooledSizes ? &frame_pool[m.lean_count] : &no_pool;
+    m.lean_bytes = 4 * (m.lean_count + 1);
     m.self_shape = self_shape_of(r->num_args, m.lean_count - r->num_args);
   }
   // Record 0 sits at sym_block, map 0 at maps.data().
@@ -99,15 +97,15 @@ void build_frame_maps() {
   frame_map_records = reinterpret_cast<uintptr_t>(sym_at(0));
   frame_map_span = uintptr_t(kSymRecSize) * uintptr_t(sym_count + 1);
   frame_map_count = uint32_t(sym_count + 1);
+  frame_map_last_record = 1;
+  frame_map_last = nullptr;
 }
 
 uint32_t alloc_frame_slow(int32_t values) { return alloc(4 * uint32_t(values + 2)); }
 void free_frame_slow(uint32_t frame) { dealloc(frame); }
 
-void release_frame_values(uint32_t f, int32_t values) {
-  const object* fv = at<object>(f + 8);
-  for (int32_t k = 0; k < values; ++k) release(fv[k]);
-  free_frame(f, values);
+void release_values(const object* values, int32_t count) {
+  for (int32_t k = 0; k < count; ++k) release(values[k]);
 }
 
 void restore_privates(SymRec* r) {
@@ -118,9 +116,9 @@ void restore_privates(SymRec* r) {
   object* const* const slots = fm.slots;
   const int32_t count = fm.count;
   auto word = [B](uint32_t off) { return reinterpret_cast<uint32_t*>(B + off); };
-  const uint32_t full = uint32_t(task), lean = lean_tag(task);
+  const uint32_t full = uint32_t(task);
   uint32_t* link = &r->saved_frames;
-  while (*link && *word(*link) != full && *word(*link) != lean) link = word(*link + 4);
+  while (*link && *word(*link) != full) link = word(*link + 4);
   uint32_t f = *link;
   if (r->active_task != -1) {
     // Another task's activation holds the slots: its values go into a frame of its own,
@@ -153,13 +151,17 @@ void restore_privates(SymRec* r) {
   if (f) {
     *link = word(f)[1];
     const object* fv = reinterpret_cast<const object*>(word(f) + 2);
-    // A self call's frame holds the slots its activation needs; the others start empty
-    // (their values, if any, were released or saved with another task's activation).
-    held = *word(f) == lean ? fm.lean_count : count;
+    held = count;
     for (int32_t k = 0; k < held; ++k) *slots[k] = fv[k];
     free_frame(B, f, held);
   }
   // Without a frame this task has no activation: its slots start empty.
   for (int32_t k = held; k < count; ++k) *slots[k] = NOVALUE;
   r->active_task = task;
+}
+
+int32_t lean_entry_bytes(const SymRec* r) {
+  const uint32_t d = uint32_t(reinterpret_cast<uintptr_t>(r) - frame_map_records);
+  const uint32_t i = record_index(d);
+  return i < frame_map_count && i > 0 ? maps[i].lean_bytes : 0;
 }

@@ -20,8 +20,9 @@ struct __attribute__((packed, aligned(4))) FrameMap {
   uint32_t checked_entry = 0; // position after the parameter checks opening that code
   uint64_t entry_checks = 0;  // parameters those checks require to be integers (bit k) or
                               // atoms (bit 32 + k)
-  uint32_t* lean_pool = nullptr;  // the pool list of lean frames (a list always empty when
-                                  // they are too large for the pool)
+  int32_t lean_bytes = 0;   // bytes of a self call's entry in the lean area: its stack
+                            // position, then the lean_count saved values
+  mutable int32_t lean_depth = 0;   // self calls of the routine not yet returned (any task)
   int32_t self_shape = 0;   // kSelfShape of (parameters, other slots a self call saves)
   int32_t args = 0;         // parameters: the first `args` slots (kept here: the record's
                             // count is a word a program can write, and it bounds host reads)
@@ -54,6 +55,18 @@ inline const FrameMap& frame_map(const SymRec* r) {
   return *reinterpret_cast<const FrameMap*>(reinterpret_cast<uintptr_t>(r) + frame_map_delta);
 }
 inline const FrameMap& frame_map(const uint8_t*, const SymRec* r) { return frame_map(r); }
+// The record a call or return last looked up and its map (a record of the block, or none):
+// recursion and the calls of a loop meet the same routine again and again.
+extern uintptr_t frame_map_last_record;
+extern const FrameMap* frame_map_last;
+__attribute__((always_inline)) inline const FrameMap& frame_map_cached(const SymRec* r) {
+  if (__builtin_expect(reinterpret_cast<uintptr_t>(r) == frame_map_last_record, 1))
+    return *frame_map_last;
+  const FrameMap& fm = frame_map(r);
+  frame_map_last_record = reinterpret_cast<uintptr_t>(r);
+  frame_map_last = &fm;
+  return fm;
+}
 
 // Saved frames: word 0 owning task, word 1 next frame (offset), then the values. Frames of
 // up to kPooledSizes - 1 values are recycled per size.
@@ -108,18 +121,14 @@ __attribute__((always_inline)) inline bool trade(object* const* slots, object* f
   }
   return refs;
 }
-// Releases the `values` values of frame f and frees it.
-void release_frame_values(uint32_t f, int32_t values);
+// Releases `count` values.
+void release_values(const object* values, int32_t count);
 
 // The usual sizes of a self call's frame get code of their own: parameters p and other
 // slots o give shape 1 + 3 * p + o for p and o up to 2, 0 otherwise.
 constexpr int32_t self_shape_of(int32_t params, int32_t others) {
   return params <= 2 && others <= 2 && params >= 0 && others >= 0 ? 1 + 3 * params + others : 0;
 }
-
-// Saved frames are tagged with the task whose activation they hold; the frame of a self call
-// (lean: only the first lean_count slots) with the complement of that number.
-inline uint32_t lean_tag(int32_t task) { return ~uint32_t(task); }
 
 // Argument k goes into parameter slot sl with a reference; bits of the parameters whose
 // argument is no integer (bit k), or no atom (bit 32 + k), collect in `failed`.
@@ -210,19 +219,32 @@ __attribute__((always_inline)) inline uint32_t pass_arguments(uint8_t* const B, 
   return entry_of(r, fm, failed);
 }
 
-// The same with the frame f (of lean_count values) at hand.
+// The lean area: a self call (a call of the routine running, from its own activation) keeps
+// the caller's values in an entry at the high end of the task's call stack block, which grows
+// down towards the activation pairs: word 0 the offset of the pair the call pushed, then the
+// first lean_count slot values (parameters, privates and the temporaries the caller still
+// needs). The entry on top is the newest; stack.limit stays 32 bytes below it, so every check
+// of the limit leaves room for both. Only the return of that pair takes it back.
+inline uint32_t lean_top(const CallStack& cs) { return cs.limit + 32; }
+// The entry of the pair at sp - 8 (the activation on top), or 0 when that pair has none.
+__attribute__((always_inline)) inline uint32_t lean_entry_of_top(const uint8_t* B,
+                                                                 const CallStack& cs) {
+  const uint32_t f = lean_top(cs);
+  return *reinterpret_cast<const uint32_t*>(B + f) == cs.top - 8 ? f : 0;
+}
+
+// The self call's entry: the caller's values go into the entry at f (below the old top of the
+// lean area), the parameters take the arguments and the other saved slots start empty. The
+// temporaries not saved keep their values, which pass to the callee with their references:
+// neither activation reads them before storing into them.
 template <class ArgFn>
-__attribute__((always_inline)) inline uint32_t fill_lean_frame(uint8_t* const B, SymRec* r,
-                                                               const FrameMap& fm, uint32_t f,
-                                                               ArgFn arg) {
+__attribute__((always_inline)) inline uint32_t fill_lean_entry(uint8_t* const B, SymRec* r,
+                                                                const FrameMap& fm, uint32_t f,
+                                                                ArgFn arg) {
   object* const* slots = fm.slots;
   const int32_t n = fm.args, lean = fm.lean_count;
   uint64_t failed = 0;
-  uint32_t* fw = reinterpret_cast<uint32_t*>(B + f);
-  fw[0] = lean_tag(exec_state.task);
-  fw[1] = r->saved_frames;
-  r->saved_frames = f;
-  object* fv = reinterpret_cast<object*>(fw + 2);
+  object* fv = reinterpret_cast<object*>(B + f + 4);
   auto param = [&](int32_t k) {
     object* sl = slots[k];
     fv[k] = *sl;
@@ -255,19 +277,20 @@ __attribute__((always_inline)) inline uint32_t fill_lean_frame(uint8_t* const B,
     for (int32_t k = 0; k < n; ++k) param(k);
     for (int32_t k = n; k < lean; ++k) other(k);
   }
+  ++fm.lean_depth;
   return entry_of(r, fm, failed);
 }
-
-// A call of r from r's own activation, which holds r's slots in the current task: only the
-// first lean_count slots (parameters, privates and the temporaries whose values the caller
-// still needs) move into the frame. The other temporaries keep their values, which pass to
-// the callee with their references: neither activation reads them before storing into them.
-template <class ArgFn>
-__attribute__((always_inline)) inline uint32_t pass_arguments_self(uint8_t* const B, SymRec* r,
-                                                                   const FrameMap& fm,
-                                                                   uint32_t at_pc, ArgFn arg) {
-  return fill_lean_frame(B, r, fm, take_frame(B, fm.lean_count, at_pc), arg);
+// The return of a self call: the caller's values in the lean entry f come back while ours
+// go, and the entry leaves the lean area.
+__attribute__((always_inline)) inline void take_lean_entry(uint8_t* const B, const FrameMap& fm,
+                                                           uint32_t f) {
+  const int32_t lean = fm.lean_count;
+  object* fv = reinterpret_cast<object*>(B + f + 4);
+  if (__builtin_expect(trade(fm.slots, fv, lean), 0)) release_values(fv, lean);
+  exec_state.stack.limit += uint32_t(fm.lean_bytes);
+  --fm.lean_depth;
 }
+
 // Releases every slot value of r, leaves them NOVALUE and marks r inactive.
 __attribute__((always_inline)) inline void release_privates(uint8_t* const B, SymRec* r,
                                                             const FrameMap& fm) {
@@ -318,7 +341,7 @@ __attribute__((always_inline)) inline void restore_privates_fast(uint8_t* const 
 __attribute__((always_inline)) inline bool return_from(uint8_t* const B, SymRec* r, uint32_t at_pc,
                                                        uint32_t& ret) {
   const uint32_t sp = exec_state.stack.top;
-  const FrameMap& fm = frame_map(r);
+  const FrameMap& fm = frame_map_cached(r);
   if (__builtin_expect(exec_state.stack.bottom + 12 >= sp, 0)) {
     exec_state.tpc = at_pc;
     release_privates(B, r, fm);
@@ -329,15 +352,10 @@ __attribute__((always_inline)) inline bool return_from(uint8_t* const B, SymRec*
   ret = top[-2];
   SymRec* caller = reinterpret_cast<SymRec*>(B + top[-3]);
   const uint32_t f = r->saved_frames;
-  if (caller == r && f && *reinterpret_cast<uint32_t*>(B + f) == lean_tag(exec_state.task)) {
-    // The return of a self call: the caller's saved slots come back while ours go; the
-    // temporaries it did not save stay (the caller stores into them before reading).
-    const int32_t lean = fm.lean_count;
-    r->saved_frames = reinterpret_cast<uint32_t*>(B + f)[1];
-    if (__builtin_expect(trade(fm.slots, reinterpret_cast<object*>(B + f + 8), lean), 0))
-      release_frame_values(f, lean);
-    else
-      free_frame(B, f, lean);
+  const uint32_t e = lean_entry_of_top(B, exec_state.stack);
+  if (e && top[-1] == uint32_t(reinterpret_cast<uint8_t*>(r) - B)) {
+    // The return of a self call.
+    take_lean_entry(B, fm, e);
   } else if (caller == r && f && int32_t(*reinterpret_cast<uint32_t*>(B + f)) == exec_state.task) {
     // A recursive return: the caller's values come back from its frame while ours go.
     object* const* slots = fm.slots;

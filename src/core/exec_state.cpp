@@ -10,27 +10,54 @@ ExecState exec_state;
 bool executing = false;
 uint32_t stack_reserve = 1;
 
+// A stack block has one word past its `size` words: a mark no pair offset equals (offsets
+// are multiples of 4), which the empty lean area shows as its top entry.
+constexpr uint32_t kNoPair = 1;
+
 void new_call_stack(uint32_t words, SymRec* r) {
   CallStack& cs = exec_state.stack;
   cs.size = words;
-  cs.bottom = alloc(4 * words);
+  cs.bottom = alloc(4 * (words + 1));
   std::memset(at(cs.bottom), 0, 8);
   store32(cs.bottom + 4, off_of(r));
+  store32(cs.bottom + 4 * words, kNoPair);
   cs.top = cs.bottom + 8;
   cs.limit = cs.bottom + 4 * (words - 8);
 }
 
-void grow_call_stack() {
+void reset_call_stack() {
   CallStack& cs = exec_state.stack;
-  uint32_t used = cs.top - cs.bottom;
+  cs.top = cs.bottom + 8;
+  cs.limit = cs.bottom + 4 * (cs.size - 8);
+}
+
+void grow_call_stack(uint32_t bytes) {
+  CallStack& cs = exec_state.stack;
+  const uint32_t used = cs.top - cs.bottom;
+  const uint32_t end = cs.bottom + 4 * cs.size;
+  const uint32_t lean = end - (cs.limit + 32);
   uint32_t words = 2 * cs.size + stack_reserve;
-  uint32_t fresh = alloc(4 * words);
+  while (4ull * words < uint64_t(used) + lean + bytes + 64) words = 2 * words + stack_reserve;
+  const uint32_t fresh = alloc(4 * (words + 1));
+  const uint32_t fresh_end = fresh + 4 * words;
   std::memcpy(at(fresh), at(cs.bottom), used);
+  std::memcpy(at(fresh_end - lean), at(end - lean), lean + 4);
+  // Each lean entry names the offset of its pair, which moves with the pairs; an entry's
+  // length follows from the routine of that pair.
+  const uint32_t moved = fresh - cs.bottom;
+  for (uint32_t f = fresh_end - lean; f < fresh_end;) {
+    const uint32_t pair = load32(f) + moved;
+    store32(f, pair);
+    if (pair < fresh + 8 || pair >= fresh + used) break;   // not an entry a call made
+    const int32_t bytes_of = lean_entry_bytes(at<SymRec>(load32(pair + 4)));
+    if (bytes_of <= 0) break;
+    f += uint32_t(bytes_of);
+  }
   dealloc(cs.bottom);
   cs.bottom = fresh;
   cs.top = fresh + used;
   cs.size = words;
-  cs.limit = fresh + 4 * (words - 8);
+  cs.limit = fresh_end - lean - 32;
 }
 
 uint32_t sym_block = 0;

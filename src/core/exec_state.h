@@ -10,11 +10,12 @@
 // ---- execution state ----
 // The call stack: 32-bit words in linear memory; each activation is a pair {return address,
 // routine record}. Word 1 of a stack holds its first routine; a fresh stack has its top at
-// word 2.
+// word 2. The high end of the block holds the lean area of self calls (exec_frames.h),
+// which grows down; `limit` stays 32 bytes below its top.
 struct CallStack {
   uint32_t bottom = 0;   // offset of word 0
   uint32_t top = 0;      // offset of the next free word
-  uint32_t limit = 0;    // growth threshold: bottom + 4 * (size - 8)
+  uint32_t limit = 0;    // growth threshold: 32 bytes below the lean area
   uint32_t size = 0;     // size in words
 };
 
@@ -40,12 +41,18 @@ constexpr uint32_t kInitialStackWords = 200;
 // Makes a call stack of `words` words with r as its first routine (top at word 2) the
 // current one. The previous stack, if any, is the caller's to keep or free.
 void new_call_stack(uint32_t words, SymRec* r);
-// Moves the current stack to a block of 2 * size + stack_reserve words.
-void grow_call_stack();
+// Moves the current stack to a block of 2 * size + stack_reserve words (or more, until it
+// has `bytes` free beyond the limit's margin).
+void grow_call_stack(uint32_t bytes = 8);
 // Enlarges the current stack when its top is at or above the limit.
 inline void check_call_stack() {
   if (exec_state.stack.top >= exec_state.stack.limit) grow_call_stack();
 }
+// Leaves only the bottom pair on the current stack, and its lean area empty.
+void reset_call_stack();
+// Bytes of a self call's lean entry for routine r (the frame maps know), 0 for a record that
+// is no routine's.
+int32_t lean_entry_bytes(const SymRec* r);
 
 // Number of activations above the bottom pair (0 at the top level of a task).
 inline int32_t call_depth() {

@@ -286,7 +286,7 @@ void run_crash_routines() {
   set_error_file_name("tx_crash.err");
   if (crash_routine_ids.empty()) return;
   // The crash routines start from an empty call stack: only the bottom pair remains.
-  exec_state.stack.top = exec_state.stack.bottom + 8;
+  reset_call_stack();
   exec_state.tpc = 0;
   for (size_t i = crash_routine_ids.size(); i-- > 0;) {
     object v = crash_call_hook ? crash_call_hook(crash_routine_ids[i])
