@@ -337,26 +337,34 @@ __attribute__((always_inline)) inline void restore_privates_fast(uint8_t* const 
 // The return of r: its values go, the caller's activation becomes visible again and the
 // stack pair is popped; ret receives the return address. When r was the first routine of
 // a task the task ends instead (false; the next task's position is then in tpc), with at_pc,
-// the returning instruction, published first.
-__attribute__((always_inline)) inline bool return_from(uint8_t* const B, SymRec* r, uint32_t at_pc,
+// the returning instruction, published first. kLeanChecked: the caller has found that the
+// top pair has no lean entry of r (the return of a self call is its own).
+template <bool kLeanChecked = false>
+__attribute__((always_inline)) inline bool return_from(uint8_t* const B, SymRec* r,
+                                                       const FrameMap& fm, uint32_t at_pc,
                                                        uint32_t& ret) {
   const uint32_t sp = exec_state.stack.top;
-  const FrameMap& fm = frame_map_cached(r);
+  const uint32_t* top = reinterpret_cast<const uint32_t*>(B + sp);
+  if (!kLeanChecked) {
+    const uint32_t e = lean_entry_of_top(B, exec_state.stack);
+    if (e && top[-1] == uint32_t(reinterpret_cast<uint8_t*>(r) - B)) {
+      // The return of a self call.
+      ret = top[-2];
+      take_lean_entry(B, fm, e);
+      exec_state.stack.top = sp - 8;
+      return true;
+    }
+  }
   if (__builtin_expect(exec_state.stack.bottom + 12 >= sp, 0)) {
     exec_state.tpc = at_pc;
     release_privates(B, r, fm);
     svc_task_end();
     return false;
   }
-  const uint32_t* top = reinterpret_cast<const uint32_t*>(B + sp);
   ret = top[-2];
   SymRec* caller = reinterpret_cast<SymRec*>(B + top[-3]);
   const uint32_t f = r->saved_frames;
-  const uint32_t e = lean_entry_of_top(B, exec_state.stack);
-  if (e && top[-1] == uint32_t(reinterpret_cast<uint8_t*>(r) - B)) {
-    // The return of a self call.
-    take_lean_entry(B, fm, e);
-  } else if (caller == r && f && int32_t(*reinterpret_cast<uint32_t*>(B + f)) == exec_state.task) {
+  if (caller == r && f && int32_t(*reinterpret_cast<uint32_t*>(B + f)) == exec_state.task) {
     // A recursive return: the caller's values come back from its frame while ours go.
     object* const* slots = fm.slots;
     const int32_t count = fm.count;
