@@ -98,6 +98,14 @@ int32_t pick_pair(const int32_t* code, int n, int i, int j) {
     if (code[j + 2] == target && code[j + 1] != target) return fused::RHS_LESS_2 + rel;
     return 0;
   }
+  if (int32_t c = chain_index(first); c && second >= op::LESS && second <= op::GREATER) {
+    // The relation overwrites t, so the arithmetic's own result is never read again.
+    const int k = j + 4;
+    if (k + 2 > n || code[j + 1] != target || code[j + 2] == target || code[j + 3] != target ||
+        !is_temporary(target) || (code[k] != op::IF && code[k] != op::WHILE) || code[k + 1] != target)
+      return 0;
+    return fused::kTests + (c - 1) * 6 + (second - op::LESS);
+  }
   if (int32_t c = chain_index(first)) {
     const int32_t second_index = chain_index(second);
     if (second_index == 0 && second != op::DIVIDE) return 0;

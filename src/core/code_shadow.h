@@ -60,7 +60,8 @@
   FUSED(MINUS_STORE, MINUS, ASSIGN_SUBS)        \
   FUSED(MULTIPLY_STORE, MULTIPLY, ASSIGN_SUBS)  \
   TX_FUSED_READS                                \
-  TX_FUSED_CHAINS
+  TX_FUSED_CHAINS                               \
+  TX_FUSED_TESTS
 
 // Chains: arithmetic into a variable t, then arithmetic that reads t as its first (1) or
 // second (2) operand, and that one's atom check when it follows (_ATOM). Listed in the order
@@ -92,6 +93,22 @@
   TX_CHAIN_FIRST(MINUS)  \
   TX_CHAIN_FIRST(MULTIPLY)
 
+// Tests: arithmetic into a temporary t, then a relation of t (first operand) and another
+// value into t, then IF or WHILE on t (`while x + y <= 4.0`). Three instructions; the
+// relation and the jump keep their own pair for a jump onto the relation. Listed in the
+// order pick_pair computes: arithmetic, then relation in opcode order.
+#define TX_FUSED_TEST(first)                    \
+  FUSED(first##_LESS_IF, first, LESS)           \
+  FUSED(first##_GREATEREQ_IF, first, GREATEREQ) \
+  FUSED(first##_EQUALS_IF, first, EQUALS)       \
+  FUSED(first##_NOTEQ_IF, first, NOTEQ)         \
+  FUSED(first##_LESSEQ_IF, first, LESSEQ)       \
+  FUSED(first##_GREATER_IF, first, GREATER)
+#define TX_FUSED_TESTS    \
+  TX_FUSED_TEST(PLUS)     \
+  TX_FUSED_TEST(MINUS)    \
+  TX_FUSED_TEST(MULTIPLY)
+
 namespace fused {
 enum Pair : int32_t {
   kFirst = kMaxOpcode,
@@ -102,7 +119,9 @@ enum Pair : int32_t {
 };
 constexpr int32_t kChains = PLUS_PLUS_1;   // first of the chains
 constexpr int32_t kReads = RHS_PLUS_1;     // first of the element reads into arithmetic
-static_assert(kEnd - kChains == 3 * 4 * 2 * 2, "chains are listed in full");
+constexpr int32_t kTests = PLUS_LESS_IF;   // first of the arithmetic + relation + jump
+static_assert(kTests - kChains == 3 * 4 * 2 * 2, "chains are listed in full");
+static_assert(kEnd - kTests == 3 * 6, "tests are listed in full");
 }  // namespace fused
 
 // Highest value a shadow word may hold: the dispatch table has this many entries plus one.

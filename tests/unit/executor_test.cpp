@@ -724,3 +724,36 @@ TEST(ExecFused, AJumpToTheSecondInstructionRunsItAlone) {
   EXPECT_EQ(img.value(y), NOVALUE);
   EXPECT_REPORT(toplevel_routine->code + 4 * uint32_t(second - 1), 1, "type_check failure, x is {120'x'}");
 }
+
+// Arithmetic, a relation of its result and the jump on that (fused as three) run from the
+// relation, or from the jump, when a jump lands there.
+TEST(ExecFused, AJumpIntoATestRunsTheRestAlone) {
+  Image img;
+  int32_t T = img.toplevel();
+  int32_t one = img.lit_int(1), two = img.lit_int(2), zero = img.lit_int(0);
+  int32_t x = img.var("x"), y = img.var("y"), t = img.temp(T);
+  Code& c = img.recs[size_t(T)].code;
+  // t = 0; onto the LESS: 0 < 2 holds, so y = 1 (the whole test, 1 + 2 < 2, would not).
+  c.op({op::ASSIGN, zero, t, op::ELSE});
+  int32_t to_less = c.hole();
+  c.op({op::PLUS, one, two, t});
+  c.patch(to_less, c.pos());
+  c.op({op::LESS, t, two, t, op::IF, t});
+  int32_t past = c.hole();
+  c.op({op::ASSIGN, one, y});
+  c.patch(past, c.pos());
+  // t = 0; onto the IF: the branch is skipped (1 + 2 > 2 would take it).
+  c.op({op::ASSIGN, zero, t, op::ELSE});
+  int32_t to_if = c.hole();
+  c.op({op::PLUS, one, two, t, op::GREATER, t, two, t});
+  c.patch(to_if, c.pos());
+  c.op({op::IF, t});
+  int32_t skip = c.hole();
+  c.op({op::ASSIGN, one, x});
+  c.patch(skip, c.pos());
+  c.op({op::CALL_BACK_RETURN});
+  img.load();
+  img.run();
+  EXPECT_EQ(img.value(y), 1);
+  EXPECT_EQ(img.value(x), NOVALUE);
+}
