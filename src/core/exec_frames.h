@@ -94,32 +94,33 @@ inline void free_frame(uint32_t frame, int32_t values) { free_frame(lm::base, fr
 
 // Slot k and fv[k] trade values, for k < count: the slots get the frame's values back and the
 // frame keeps theirs for release_frame_values. True when any of those is a reference.
+// (The smallest of the signed words tells: references lie below every other value.)
 template <int N>
 __attribute__((always_inline)) inline bool trade_n(object* const* slots, object* fv) {
-  bool refs = false;
+  object least = NOVALUE;
   for (int k = 0; k < N; ++k) {
     object* sl = slots[k];
     object old = *sl;
     *sl = fv[k];
     fv[k] = old;
-    refs |= IS_REF(old);
+    least = old < least ? old : least;
   }
-  return refs;
+  return IS_REF(least);
 }
 __attribute__((always_inline)) inline bool trade(object* const* slots, object* fv, int32_t count) {
   // Unrolled for the usual small counts, the likeliest tested first.
   if (count == 2) return trade_n<2>(slots, fv);
   if (count == 1) return trade_n<1>(slots, fv);
   if (count == 3) return trade_n<3>(slots, fv);
-  bool refs = false;
+  object least = NOVALUE;
   for (int32_t k = 0; k < count; ++k) {
     object* sl = slots[k];
     object old = *sl;
     *sl = fv[k];
     fv[k] = old;
-    refs |= IS_REF(old);
+    least = old < least ? old : least;
   }
-  return refs;
+  return IS_REF(least);
 }
 // Releases `count` values.
 void release_values(const object* values, int32_t count);
@@ -233,6 +234,26 @@ __attribute__((always_inline)) inline uint32_t lean_entry_of_top(const uint8_t* 
   return *reinterpret_cast<const uint32_t*>(B + f) == cs.top - 8 ? f : 0;
 }
 
+// fill_lean_entry's work for frames of other shapes, out of line; returns the failed bits.
+template <class ArgFn>
+__attribute__((noinline, cold)) uint64_t fill_lean_values(uint8_t* const B, const FrameMap& fm,
+                                                          object* fv, ArgFn arg) {
+  object* const* slots = fm.slots;
+  const int32_t n = fm.args, lean = fm.lean_count;
+  uint64_t failed = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    object* sl = slots[k];
+    fv[k] = *sl;
+    store_argument(B, sl, arg(k), k, failed);
+  }
+  for (int32_t k = n; k < lean; ++k) {
+    object* sl = slots[k];
+    fv[k] = *sl;
+    *sl = NOVALUE;
+  }
+  return failed;
+}
+
 // The self call's entry: the caller's values go into the entry at f (below the old top of the
 // lean area), the parameters take the arguments and the other saved slots start empty. The
 // temporaries not saved keep their values, which pass to the callee with their references:
@@ -242,7 +263,6 @@ __attribute__((always_inline)) inline uint32_t fill_lean_entry(uint8_t* const B,
                                                                 const FrameMap& fm, uint32_t f,
                                                                 ArgFn arg) {
   object* const* slots = fm.slots;
-  const int32_t n = fm.args, lean = fm.lean_count;
   uint64_t failed = 0;
   object* fv = reinterpret_cast<object*>(B + f + 4);
   auto param = [&](int32_t k) {
@@ -274,8 +294,7 @@ __attribute__((always_inline)) inline uint32_t fill_lean_entry(uint8_t* const B,
     other(1);
     other(2);
   } else {
-    for (int32_t k = 0; k < n; ++k) param(k);
-    for (int32_t k = n; k < lean; ++k) other(k);
+    failed = fill_lean_values(B, fm, fv, arg);
   }
   ++fm.lean_depth;
   return entry_of(r, fm, failed);
