@@ -184,3 +184,16 @@ void rewrite_opcode(uint32_t off, int32_t op) {
   store32(off, uint32_t(op));
   if (shadow_base && uint64_t(off) + 4 <= shadow_size) *shadow_at(off) = (op >= 1 && op <= kMaxOpcode) ? op : 0;
 }
+
+void shadow_self_calls(const SymRec* r) {
+  if (!shadow_base || !r->code) return;
+  const uint32_t block = r->code - 4;
+  const int32_t* code = at<const int32_t>(block);
+  const int32_t n = code[0];
+  if (uint64_t(block) + 4ull * (uint32_t(n) + 1) > shadow_size) return;
+  int32_t* shadow = shadow_at(block);
+  const int32_t self = int32_t(off_of(r));
+  for (int i = 1; i <= n; i += instruction_words(code, i))
+    if (code[i] == op::PROC && code[i + 1] == self && shadow[i] == op::PROC)
+      shadow[i] = call_form::PROC_SELF;
+}

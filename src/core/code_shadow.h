@@ -124,8 +124,21 @@ static_assert(kTests - kChains == 3 * 4 * 2 * 2, "chains are listed in full");
 static_assert(kEnd - kTests == 3 * 6, "tests are listed in full");
 }  // namespace fused
 
+// Forms of single instructions the shadow may hold: a PROC in a routine's own code that calls
+// the routine (its activation is the one running, so the call saves it in a lean entry).
+#define TX_CALL_FORMS CALL_FORM(PROC_SELF)
+namespace call_form {
+enum Form : int32_t {
+  kFirst = fused::kEnd - 1,
+#define CALL_FORM(name) name,
+  TX_CALL_FORMS
+#undef CALL_FORM
+  kEnd
+};
+}  // namespace call_form
+
 // Highest value a shadow word may hold: the dispatch table has this many entries plus one.
-constexpr int kMaxShadowOp = fused::kEnd - 1;
+constexpr int kMaxShadowOp = call_form::kEnd - 1;
 
 // Shadow address of a code word minus its host address: the same for every word.
 extern intptr_t code_shadow_delta;
@@ -140,5 +153,8 @@ void shadow_words(uint32_t off, uint32_t words);
 // the shadow take it together. An opcode outside 1..179 reaches the shadow as 0, which the
 // dispatch loop reports as a bad opcode by the IL word.
 void rewrite_opcode(uint32_t off, int32_t op);
+// Marks the calls of routine r in its own code (after the frame maps are made).
+struct SymRec;
+void shadow_self_calls(const SymRec* r);
 // Maps the shadow (once); the dispatch loop needs it before its first instruction.
 void init_code_shadow();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/code_shadow.h"
 #include "core/executor.h"
 #include "core/fatal_entry.h"
 #include "core/frame_liveness.h"
@@ -99,6 +100,8 @@ void build_frame_maps() {
   frame_map_count = uint32_t(sym_count + 1);
   frame_map_last_record = 1;
   frame_map_last = nullptr;
+  for (int32_t i = 1; i <= sym_count; ++i)
+    if (is_routine(sym_at(i))) shadow_self_calls(sym_at(i));
 }
 
 uint32_t alloc_frame_slow(int32_t values) { return alloc(4 * uint32_t(values + 2)); }

@@ -62,11 +62,14 @@ void run_il(uint32_t start) {
     &&bad,                                       \
     TX_OPCODES                                   \
     TX_FUSED_PAIRS                               \
+    TX_CALL_FORMS                                \
   }
 #define OP(num, name, shape, len, kind, emit) &&op_##name,
 #define FUSED(name, first, second) &&fused_##name,
+#define CALL_FORM(name) &&call_##name,
   static void* labels[kMaxShadowOp + 1] = TX_LABELS;
   static void* const plain[kMaxShadowOp + 1] = TX_LABELS;
+#undef CALL_FORM
 #undef FUSED
 #undef OP
 #undef TX_LABELS
