@@ -185,7 +185,7 @@ void rewrite_opcode(uint32_t off, int32_t op) {
   if (shadow_base && uint64_t(off) + 4 <= shadow_size) *shadow_at(off) = (op >= 1 && op <= kMaxOpcode) ? op : 0;
 }
 
-void shadow_self_calls(const SymRec* r) {
+void shadow_self_calls(const SymRec* r, int32_t form, int32_t ret_form) {
   if (!shadow_base || !r->code) return;
   const uint32_t block = r->code - 4;
   const int32_t* code = at<const int32_t>(block);
@@ -193,7 +193,14 @@ void shadow_self_calls(const SymRec* r) {
   if (uint64_t(block) + 4ull * (uint32_t(n) + 1) > shadow_size) return;
   int32_t* shadow = shadow_at(block);
   const int32_t self = int32_t(off_of(r));
+  bool calls_itself = false;
   for (int i = 1; i <= n; i += instruction_words(code, i))
-    if (code[i] == op::PROC && code[i + 1] == self && shadow[i] == op::PROC)
-      shadow[i] = call_form::PROC_SELF;
+    if (code[i] == op::PROC && code[i + 1] == self && shadow[i] == op::PROC) {
+      shadow[i] = form;
+      calls_itself = true;
+    }
+  if (!calls_itself || !ret_form) return;
+  for (int i = 1; i <= n; i += instruction_words(code, i))
+    if (code[i] == op::RETURNF && code[i + 1] == self && shadow[i] == op::RETURNF)
+      shadow[i] = ret_form;
 }

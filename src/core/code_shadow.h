@@ -125,8 +125,12 @@ static_assert(kEnd - kTests == 3 * 6, "tests are listed in full");
 }  // namespace fused
 
 // Forms of single instructions the shadow may hold: a PROC in a routine's own code that calls
-// the routine (its activation is the one running, so the call saves it in a lean entry).
-#define TX_CALL_FORMS CALL_FORM(PROC_SELF)
+// the routine (its activation is the one running, so the call saves it in a lean entry), and
+// the same for a routine of one parameter and one other saved slot; the RETURNF of a routine
+// that calls itself, whose self calls save one or two slots.
+#define TX_CALL_FORMS                                                           \
+  CALL_FORM(PROC_SELF) CALL_FORM(PROC_SELF_1_1) CALL_FORM(RETURNF_LEAN_1)      \
+  CALL_FORM(RETURNF_LEAN_2)
 namespace call_form {
 enum Form : int32_t {
   kFirst = fused::kEnd - 1,
@@ -155,6 +159,7 @@ void shadow_words(uint32_t off, uint32_t words);
 void rewrite_opcode(uint32_t off, int32_t op);
 // Marks the calls of routine r in its own code (after the frame maps are made).
 struct SymRec;
-void shadow_self_calls(const SymRec* r);
+// form: the PROC's form; ret_form: the RETURNF's (0 to leave them).
+void shadow_self_calls(const SymRec* r, int32_t form, int32_t ret_form);
 // Maps the shadow (once); the dispatch loop needs it before its first instruction.
 void init_code_shadow();

@@ -101,7 +101,13 @@ void build_frame_maps() {
   frame_map_last_record = 1;
   frame_map_last = nullptr;
   for (int32_t i = 1; i <= sym_count; ++i)
-    if (is_routine(sym_at(i))) shadow_self_calls(sym_at(i));
+    if (is_routine(sym_at(i)))
+      shadow_self_calls(sym_at(i),
+                        maps[size_t(i)].self_shape == self_shape_of(1, 1) ? call_form::PROC_SELF_1_1
+                                                                          : call_form::PROC_SELF,
+                        maps[size_t(i)].lean_count == 1   ? call_form::RETURNF_LEAN_1
+                        : maps[size_t(i)].lean_count == 2 ? call_form::RETURNF_LEAN_2
+                                                          : 0);
 }
 
 uint32_t alloc_frame_slow(int32_t values) { return alloc(4 * uint32_t(values + 2)); }

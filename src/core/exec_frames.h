@@ -258,7 +258,8 @@ __attribute__((noinline, cold)) uint64_t fill_lean_values(uint8_t* const B, cons
 // lean area), the parameters take the arguments and the other saved slots start empty. The
 // temporaries not saved keep their values, which pass to the callee with their references:
 // neither activation reads them before storing into them.
-template <class ArgFn>
+// kShape: the frame's shape when the caller knows it (0: read from the map).
+template <int32_t kShape = 0, class ArgFn>
 __attribute__((always_inline)) inline uint32_t fill_lean_entry(uint8_t* const B, SymRec* r,
                                                                 const FrameMap& fm, uint32_t f,
                                                                 ArgFn arg) {
@@ -276,7 +277,7 @@ __attribute__((always_inline)) inline uint32_t fill_lean_entry(uint8_t* const B,
     *sl = NOVALUE;
   };
   // Unrolled for the usual small counts, the likeliest tested first.
-  const int32_t shape = fm.self_shape;
+  const int32_t shape = kShape ? kShape : fm.self_shape;
   if (shape == self_shape_of(1, 1)) {
     param(0);
     other(1);
@@ -301,9 +302,11 @@ __attribute__((always_inline)) inline uint32_t fill_lean_entry(uint8_t* const B,
 }
 // The return of a self call: the caller's values in the lean entry f come back while ours
 // go, and the entry leaves the lean area.
+// kLean: the routine's lean_count when the caller knows it (0: read from the map).
+template <int32_t kLean = 0>
 __attribute__((always_inline)) inline void take_lean_entry(uint8_t* const B, const FrameMap& fm,
                                                            uint32_t f) {
-  const int32_t lean = fm.lean_count;
+  const int32_t lean = kLean ? kLean : fm.lean_count;
   object* fv = reinterpret_cast<object*>(B + f + 4);
   if (__builtin_expect(trade(fm.slots, fv, lean), 0)) release_values(fv, lean);
   exec_state.stack.limit += uint32_t(fm.lean_bytes);
@@ -362,7 +365,7 @@ template <bool kLeanChecked = false>
 __attribute__((always_inline)) inline bool return_from(uint8_t* const B, SymRec* r,
                                                        const FrameMap& fm, uint32_t at_pc,
                                                        uint32_t& ret) {
-  const uint32_t sp = exec_state.stack.top;
+  const uint32_t sp = stack_top_now();
   const uint32_t* top = reinterpret_cast<const uint32_t*>(B + sp);
   if (!kLeanChecked) {
     const uint32_t e = lean_entry_of_top(B, exec_state.stack);

@@ -33,6 +33,13 @@ struct ExecState {
   int32_t task = 0;      // index of the running task in the task table
 };
 extern ExecState exec_state;
+// Reads of the stack's top and limit for the dispatch loop's handlers: volatile, so that the
+// compiler keeps each in the handler that needs it rather than hoisting it into the dispatch
+// step every instruction shares.
+inline uint32_t stack_top_now() { return *static_cast<volatile uint32_t*>(&exec_state.stack.top); }
+inline uint32_t stack_limit_now() {
+  return *static_cast<volatile uint32_t*>(&exec_state.stack.limit);
+}
 
 extern bool executing;          // true while the executor runs (selects the traceback report)
 extern uint32_t stack_reserve;  // extra words added at each growth (settings word 0)
