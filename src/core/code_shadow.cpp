@@ -45,6 +45,22 @@ int32_t chain_index(int32_t o) {
 
 bool is_temporary(int32_t rec) { return rec != 0 && at<SymRec>(uint32_t(rec))->mode == M_TEMP; }
 
+// The loop form for a step of variable v by 1 whose loop jumps back to `head`, or 0: the
+// head tests v against another value with LESS or LESSEQ (fused with SC1_AND_IF on the
+// relation's temporary) or with LESS_IFW_I or LESSEQ_IFW_I.
+int32_t pick_loop(const int32_t* code, int n, int32_t v, uint32_t head) {
+  const uint32_t block = uint32_t(reinterpret_cast<const uint8_t*>(code) - lm::base);
+  if (head < block + 4 || head + 4 * 8 > block + 4 * (uint32_t(n) + 1)) return 0;
+  const int32_t* q = at<const int32_t>(head);
+  if (q[1] != v || q[2] == v) return 0;
+  if ((q[0] == op::LESS || q[0] == op::LESSEQ) && q[4] == op::SC1_AND_IF && q[5] == q[3] &&
+      q[3] != v && is_temporary(q[3]))
+    return q[0] == op::LESS ? fused::PLUS1_I_LESS_AND : fused::PLUS1_I_LESSEQ_AND;
+  if (q[0] == op::LESS_IFW_I) return fused::PLUS1_I_LESS_IFW_I;
+  if (q[0] == op::LESSEQ_IFW_I) return fused::PLUS1_I_LESSEQ_IFW_I;
+  return 0;
+}
+
 // The fused opcode for the instruction at code[i] and the one at code[j] (n words), or 0.
 // A chain needs only that the second reads the first's result once (its other operand is
 // another variable): both results are still stored. An atom check fuses with the arithmetic (or element read) that wrote its variable. A
@@ -69,6 +85,9 @@ int32_t pick_pair(const int32_t* code, int n, int i, int j) {
     return first == op::PLUS ? fused::PLUS_INTEGER : first == op::MINUS ? fused::MINUS_INTEGER : 0;
   }
   if (second == op::ENDWHILE || second == op::ELSE || second == op::EXIT) {
+    if (first == op::PLUS1_I && second == op::ENDWHILE) {
+      if (int32_t f = pick_loop(code, n, target, uint32_t(code[j + 1]))) return f;
+    }
     switch (first) {
       case op::PLUS1_I: return fused::PLUS1_I_JUMP;
       case op::PLUS_I: return fused::PLUS_I_JUMP;

@@ -42,6 +42,7 @@
   FUSED(LESSEQ_OR, LESSEQ, SC1_OR_IF)           \
   FUSED(GREATER_OR, GREATER, SC1_OR_IF)        \
   FUSED(PLUS1_I_JUMP, PLUS1_I, ENDWHILE)        \
+  TX_FUSED_LOOPS                                \
   FUSED(PLUS_I_JUMP, PLUS_I, ENDWHILE)          \
   FUSED(MINUS_I_JUMP, MINUS_I, ENDWHILE)        \
   FUSED(RHS_LESS_1, RHS_SUBS, LESS_IFW)         \
@@ -62,6 +63,15 @@
   TX_FUSED_READS                                \
   TX_FUSED_CHAINS                               \
   TX_FUSED_TESTS
+
+// Loops: an integer variable's step by 1 and the jump back to the loop's head, when the head
+// tests that variable with LESS or LESSEQ: as a pair with SC1_AND_IF (`while k < n and ...`)
+// or as the jump-if-false form on two integers. Listed in pick_pair's order.
+#define TX_FUSED_LOOPS                                  \
+  FUSED(PLUS1_I_LESS_AND, PLUS1_I, ENDWHILE)            \
+  FUSED(PLUS1_I_LESSEQ_AND, PLUS1_I, ENDWHILE)          \
+  FUSED(PLUS1_I_LESS_IFW_I, PLUS1_I, ENDWHILE)          \
+  FUSED(PLUS1_I_LESSEQ_IFW_I, PLUS1_I, ENDWHILE)
 
 // Chains: arithmetic into a variable t, then arithmetic that reads t as its first (1) or
 // second (2) operand, and that one's atom check when it follows (_ATOM). Listed in the order
