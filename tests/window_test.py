@@ -2,8 +2,9 @@
 """The graphics window under a virtual X display: a program enters mode 19 and draws; the
 window shows the page at an integer scale, pixel for pixel what the screenshot at exit holds;
 a key and mouse moves sent to the window reach the program (the newest mouse event replacing
-an unread one).
-usage: window_test.py TX   (starts a virtual display of its own; skips when Xvfb, xwd or
+an unread one). Where SDL2 cannot be opened (REFUSE_SDL preloaded) the program runs on that
+display as it does without one.
+usage: window_test.py TX REFUSE_SDL   (starts a virtual display of its own; skips when Xvfb, xwd or
 xdotool is missing)"""
 import os
 import shutil
@@ -75,7 +76,7 @@ def window_id(env):
     return ids[0] if ids else None
 
 
-def inner(tx):
+def inner(tx, refuse_sdl):
     work = tempfile.mkdtemp(prefix="tx-window-")
     try:
         src = os.path.join(work, "w.tx")
@@ -85,9 +86,24 @@ def inner(tx):
         env.pop("TSLWINDOW", None)
         # The same program without a window: the picture the window must show.
         want_png = os.path.join(work, "want.png")
-        subprocess.run([tx, src], env=dict(env, TSLWINDOW="0", TSLSCREENSHOT=want_png),
-                       input=b"a", capture_output=True, timeout=60, check=True)
+        alone = subprocess.run([tx, src], env=dict(env, TSLWINDOW="0", TSLSCREENSHOT=want_png),
+                               input=b"a", capture_output=True, timeout=60, check=True)
         ww, wh, want = png_pixels.read_png(want_png)
+        # No SDL2 on the machine: no window, keys from standard input, the same picture.
+        bare_png = os.path.join(work, "bare.png")
+        bare = subprocess.run([tx, src], env=dict(env, LD_PRELOAD=refuse_sdl, TSLSCREENSHOT=bare_png),
+                              input=b"a", capture_output=True, timeout=60)
+        if (bare.returncode, bare.stdout, bare.stderr) != (0, alone.stdout, alone.stderr):
+            return "without SDL2: status %d, %r, %r" % (bare.returncode, bare.stdout, bare.stderr)
+        if png_pixels.read_png(bare_png)[2] != want:
+            return "without SDL2: the screenshot differs"
+        beep = os.path.join(work, "beep.tx")
+        with open(beep, "w") as f:
+            f.write('machine_proc(1, 440)\nmachine_proc(1, 0)\nputs(1, "quiet\\n")\n')
+        bare = subprocess.run([tx, beep], env=dict(env, LD_PRELOAD=refuse_sdl),
+                              capture_output=True, timeout=60)
+        if (bare.returncode, bare.stdout, bare.stderr) != (0, b"quiet\n", b""):
+            return "a tone without SDL2: status %d, %r, %r" % (bare.returncode, bare.stdout, bare.stderr)
         got_png = os.path.join(work, "got.png")
         p = subprocess.Popen([tx, src], env=dict(env, TSLSCREENSHOT=got_png), cwd=work,
                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -138,7 +154,7 @@ def inner(tx):
 SKIP = "no virtual display"
 
 
-def on_virtual_display(tx):
+def on_virtual_display(tx, refuse_sdl):
     """Runs the case on a display of its own; the failure, None, or SKIP when Xvfb cannot
     start on this machine."""
     # Xvfb picks a free display itself and writes its number once it accepts clients.
@@ -155,7 +171,7 @@ def on_virtual_display(tx):
             number += ch
         os.environ["DISPLAY"] = ":" + number.decode().strip()
         os.environ["SDL_VIDEODRIVER"] = "x11"
-        return inner(tx)
+        return inner(tx, refuse_sdl)
     finally:
         os.close(r)
         xvfb.terminate()
@@ -164,16 +180,17 @@ def on_virtual_display(tx):
 
 def main():
     tx = os.path.abspath(sys.argv[1])
+    refuse_sdl = os.path.abspath(sys.argv[2])
     for tool in ("Xvfb", "xwd", "xdotool"):
         if not shutil.which(tool):
             print("skipped: %s is not installed" % tool)
             return 0
     # A machine under heavy load now and then fails to connect a client to a fresh virtual
     # display; a second display decides.
-    fail = on_virtual_display(tx)
+    fail = on_virtual_display(tx, refuse_sdl)
     if fail and fail is not SKIP:
         print("first attempt: " + fail)
-        fail = on_virtual_display(tx)
+        fail = on_virtual_display(tx, refuse_sdl)
     if fail is SKIP:
         print("skipped: Xvfb cannot start here")
         return 0

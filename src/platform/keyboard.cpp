@@ -209,7 +209,12 @@ int read_key(bool wait) {
   // A key a program saw waiting in the BIOS keyboard buffer comes first.
   int held = bios::take_key();
   if (held >= 0) return held;
-  if (window::is_open()) return window::read_key(wait);
+  if (window::is_open()) {
+    int k = window::read_key(wait);
+    // A window still starting when the wait began may fail to open: then standard input
+    // has the key.
+    if (k >= 0 || !window::unavailable()) return k;
+  }
   if (!isatty(0)) {
     // Redirected input: keys are the characters of standard input (UTF-8 text arrives as
     // code page 866, like what gets reads).

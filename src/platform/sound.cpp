@@ -4,12 +4,13 @@
 #include <cstdlib>
 
 #ifdef TX_HAVE_SDL2
-#include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+
+#include "platform/sdl_library.h"
 #endif
 
 namespace sound {
@@ -21,6 +22,7 @@ namespace {
 constexpr int kRate = 44100;
 std::atomic<int> freq{0};
 SDL_AudioDeviceID device = 0;
+const sdl::Library* api = nullptr;
 bool tried = false;
 double phase = 0;   // audio thread only
 
@@ -51,14 +53,15 @@ bool open_device() {
   std::fflush(stderr);
   int saved = dup(2), quiet = open("/dev/null", O_WRONLY);
   if (saved >= 0 && quiet >= 0) dup2(quiet, 2);
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+  api = sdl::library();
+  if (api && api->InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec want{}, got{};
     want.freq = kRate;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
     want.samples = 512;
     want.callback = fill;
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
+    device = api->OpenAudioDevice(nullptr, 0, &want, &got, 0);
   }
   if (saved >= 0 && quiet >= 0) dup2(saved, 2);
   if (saved >= 0) ::close(saved);
@@ -71,7 +74,7 @@ bool open_device() {
 void tone(int frequency) {
   if (frequency == 0 && !device) return;
   freq = frequency > 0 ? frequency : 0;
-  if (open_device()) SDL_PauseAudioDevice(device, frequency > 0 ? 0 : 1);
+  if (open_device()) api->PauseAudioDevice(device, frequency > 0 ? 0 : 1);
 }
 
 #else

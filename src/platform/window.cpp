@@ -6,7 +6,6 @@
 #include <cstring>
 
 #ifdef TX_HAVE_SDL2
-#include <SDL.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "platform/mouse.h"
+#include "platform/sdl_library.h"
 #include "platform/signals.h"
 #include "platform/video.h"
 #include "support/cp866.h"
@@ -53,7 +53,8 @@ std::atomic<bool> finished{true};   // the thread has left its loop
 std::mutex key_mutex;
 std::condition_variable key_ready;
 std::deque<int> keys;
-bool failed = false;   // SDL could not open a window: do not try again
+std::atomic<bool> failed{false};   // SDL could not open a window: do not try again
+const sdl::Library* api = nullptr;   // the window thread's SDL, set as it starts
 
 void push_key(int k) {
   {
@@ -101,7 +102,7 @@ int button_bits(uint8_t button, bool down) {
 int fit_scale(int w, int h) {
   SDL_Rect r;
   int s = 1;
-  if (SDL_GetDisplayUsableBounds(0, &r) == 0)
+  if (api->GetDisplayUsableBounds(0, &r) == 0)
     while (w * (s + 1) <= r.w * 9 / 10 && h * (s + 1) <= r.h * 9 / 10) s++;
   return s;
 }
@@ -110,7 +111,8 @@ void run() {
   sigset_t all;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);   // signals belong to the interpreter's thread
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  api = sdl::library();
+  if (!api || api->InitSubSystem(SDL_INIT_VIDEO) != 0) {
     failed = true;
     running = false;
     finished = true;
@@ -122,12 +124,12 @@ void run() {
   int w = 0, h = 0, scale = 1;
   std::vector<uint32_t> frame;
   uint32_t lut[256];
-  SDL_StartTextInput();
+  api->StartTextInput();
   const auto period = std::chrono::microseconds(16667);
   auto next_frame = std::chrono::steady_clock::now();
   while (running) {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (api->PollEvent(&e)) {
       switch (e.type) {
         case SDL_QUIT:
           kill(getpid(), SIGINT);   // closing the window is a Control-C
@@ -160,7 +162,7 @@ void run() {
       video::Surface s = video::visible();
       if (!s.valid()) {
         hold.unlock();
-        SDL_Delay(16);
+        api->Delay(16);
         continue;
       }
       if (s.width != w || s.height != h) {
@@ -168,20 +170,20 @@ void run() {
         h = s.height;
         scale = fit_scale(w, h);
         frame.assign(size_t(w) * size_t(h), 0);
-        if (tex) SDL_DestroyTexture(tex), tex = nullptr;
+        if (tex) api->DestroyTexture(tex), tex = nullptr;
         if (!win) {
-          win = SDL_CreateWindow("tx", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * scale,
+          win = api->CreateWindow("tx", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * scale,
                                  h * scale, SDL_WINDOW_SHOWN);
-          ren = win ? SDL_CreateRenderer(win, -1, 0) : nullptr;
+          ren = win ? api->CreateRenderer(win, -1, 0) : nullptr;
           if (!ren) {
             failed = true;
             break;
           }
         } else {
-          SDL_SetWindowSize(win, w * scale, h * scale);
+          api->SetWindowSize(win, w * scale, h * scale);
         }
-        SDL_RenderSetScale(ren, 1, 1);
-        tex = SDL_CreateTexture(ren, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        api->RenderSetScale(ren, 1, 1);
+        tex = api->CreateTexture(ren, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
         shown_scale = scale;
       }
       for (int i = 0; i < 256; i++) {
@@ -195,11 +197,11 @@ void run() {
         for (int x = 0; x < w; x++) *out++ = lut[row[x]];
       }
     }
-    SDL_ShowCursor(mouse::pointer_shown() ? SDL_ENABLE : SDL_DISABLE);
-    SDL_UpdateTexture(tex, nullptr, frame.data(), w * 4);
-    SDL_RenderClear(ren);
-    SDL_RenderCopy(ren, tex, nullptr, nullptr);
-    SDL_RenderPresent(ren);
+    api->ShowCursor(mouse::pointer_shown() ? SDL_ENABLE : SDL_DISABLE);
+    api->UpdateTexture(tex, nullptr, frame.data(), w * 4);
+    api->RenderClear(ren);
+    api->RenderCopy(ren, tex, nullptr, nullptr);
+    api->RenderPresent(ren);
     // 60 frames a second on a fixed schedule: sleep until the next frame is due; a late
     // frame starts the schedule again from now.
     next_frame += period;
@@ -207,11 +209,11 @@ void run() {
     if (next_frame > now) std::this_thread::sleep_until(next_frame);
     else next_frame = now;
   }
-  if (tex) SDL_DestroyTexture(tex);
-  if (ren) SDL_DestroyRenderer(ren);
-  if (win) SDL_DestroyWindow(win);
-  SDL_StopTextInput();
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (tex) api->DestroyTexture(tex);
+  if (ren) api->DestroyRenderer(ren);
+  if (win) api->DestroyWindow(win);
+  api->StopTextInput();
+  api->QuitSubSystem(SDL_INIT_VIDEO);
   shown_scale = 0;
   running = false;
   finished = true;
@@ -243,6 +245,8 @@ void close() {
 
 bool is_open() { return running; }
 
+bool unavailable() { return failed; }
+
 int read_key(bool wait) {
   std::unique_lock<std::mutex> hold(key_mutex);
   while (wait && keys.empty() && running) {
@@ -267,6 +271,7 @@ int scale() { return shown_scale; }
 void follow_mode() { (void)desktop_session; }
 void close() {}
 bool is_open() { return false; }
+bool unavailable() { return true; }
 int read_key(bool) { return -1; }
 int scale() { return 0; }
 

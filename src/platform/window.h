@@ -11,6 +11,9 @@ namespace window {
 void follow_mode();
 void close();
 bool is_open();
+// The window could not be opened on this display (no SDL2, no video): keys come from
+// standard input as without a display.
+bool unavailable();
 // A key from the window (as read_key returns them), -1 when none is waiting (wait = false).
 int read_key(bool wait);
 // The scale the window shows the page at (0 while closed).
