@@ -93,12 +93,12 @@ inline void free_frame(uint8_t* const B, uint32_t frame, int32_t values) {
 inline void free_frame(uint32_t frame, int32_t values) { free_frame(lm::base, frame, values); }
 
 // Slot k and fv[k] trade values, for k < count: the slots get the frame's values back and the
-// frame keeps theirs for release_frame_values. True when any of those is a reference.
-// (The smallest of the signed words tells: references lie below every other value.)
-template <int N>
-__attribute__((always_inline)) inline bool trade_n(object* const* slots, object* fv) {
+// frame keeps theirs for release_values. True when any of those is a reference (the least of
+// the signed words tells: references lie below every other value).
+__attribute__((always_inline)) inline bool trade_values(object* const* slots, object* fv,
+                                                        int32_t count) {
   object least = NOVALUE;
-  for (int k = 0; k < N; ++k) {
+  for (int32_t k = 0; k < count; ++k) {
     object* sl = slots[k];
     object old = *sl;
     *sl = fv[k];
@@ -109,18 +109,10 @@ __attribute__((always_inline)) inline bool trade_n(object* const* slots, object*
 }
 __attribute__((always_inline)) inline bool trade(object* const* slots, object* fv, int32_t count) {
   // Unrolled for the usual small counts, the likeliest tested first.
-  if (count == 2) return trade_n<2>(slots, fv);
-  if (count == 1) return trade_n<1>(slots, fv);
-  if (count == 3) return trade_n<3>(slots, fv);
-  object least = NOVALUE;
-  for (int32_t k = 0; k < count; ++k) {
-    object* sl = slots[k];
-    object old = *sl;
-    *sl = fv[k];
-    fv[k] = old;
-    least = old < least ? old : least;
-  }
-  return IS_REF(least);
+  if (count == 2) return trade_values(slots, fv, 2);
+  if (count == 1) return trade_values(slots, fv, 1);
+  if (count == 3) return trade_values(slots, fv, 3);
+  return trade_values(slots, fv, count);
 }
 // Releases `count` values.
 void release_values(const object* values, int32_t count);
