@@ -147,6 +147,24 @@ int32_t pick_pair(const int32_t* code, int n, int i, int j) {
   }
 }
 
+// The triple for the instructions at code[i], code[i + 4] and code[i + 8], or 0: a chain
+// whose two instructions write the same temporary t, then PLUS, MINUS or MULTIPLY reading t
+// once into another variable v, then v's atom check. Nothing but the third reads t after
+// the second wrote it, yet t still takes the second's result.
+int32_t pick_triple(const int32_t* code, int n, int i) {
+  const int j = i + 4, k = i + 8;
+  if (k + 5 > n || code[k + 4] != op::ATOM_CHECK) return 0;
+  const int32_t c1 = chain_index(code[i]), c2 = chain_index(code[j]);
+  const int32_t t = code[i + 3], v = code[k + 3];
+  if (!c1 || !c2 || !chain_index(code[k]) || code[k + 5] != v || v == t ||
+      code[j + 3] != t || !is_temporary(t))
+    return 0;
+  const int32_t pos2 = code[j + 1] == t ? 1 : code[j + 2] == t ? 2 : 0;
+  const int32_t pos3 = code[k + 1] == t ? 1 : code[k + 2] == t ? 2 : 0;
+  if (!pos2 || !pos3 || code[j + 1] == code[j + 2] || code[k + 1] == code[k + 2]) return 0;
+  return fused::kTriples + (((c1 - 1) * 3 + (c2 - 1)) * 2 + (pos2 - 1)) * 2 + (pos3 - 1);
+}
+
 }  // namespace
 
 void init_code_shadow() {
@@ -193,7 +211,8 @@ void shadow_code_block(uint32_t code_block) {
     const int j = i + len;
     shadow[i] = code[i];
     if (j <= n && len == 4) {
-      if (int32_t f = pick_pair(code, n, i, j)) shadow[i] = f;
+      if (int32_t f = pick_triple(code, n, i)) shadow[i] = f;
+      else if (int32_t f = pick_pair(code, n, i, j)) shadow[i] = f;
     }
     i = j;
   }

@@ -62,7 +62,8 @@
   FUSED(MULTIPLY_STORE, MULTIPLY, ASSIGN_SUBS)  \
   TX_FUSED_READS                                \
   TX_FUSED_CHAINS                               \
-  TX_FUSED_TESTS
+  TX_FUSED_TESTS                                \
+  TX_FUSED_TRIPLES
 
 // Loops: an integer variable's step by 1 and the jump back to the loop's head, when the head
 // tests that variable with LESS or LESSEQ: as a pair with SC1_AND_IF (`while k < n and ...`)
@@ -119,6 +120,24 @@
   TX_FUSED_TEST(MINUS)    \
   TX_FUSED_TEST(MULTIPLY)
 
+// Triples: a chain whose second instruction writes t again, then PLUS, MINUS or MULTIPLY
+// reading t as its first (T1) or second (T2) operand into another variable v, and v's atom
+// check (`zi = 2.0 * zr * zi + ci`). Listed in the order pick_triple computes: first,
+// second, the second's position of t, the third's.
+#define TX_TRIPLE_SECOND(first, second)                  \
+  FUSED(first##_##second##_1_T1, first, second)          \
+  FUSED(first##_##second##_1_T2, first, second)          \
+  FUSED(first##_##second##_2_T1, first, second)          \
+  FUSED(first##_##second##_2_T2, first, second)
+#define TX_TRIPLE_FIRST(first)        \
+  TX_TRIPLE_SECOND(first, PLUS)       \
+  TX_TRIPLE_SECOND(first, MINUS)      \
+  TX_TRIPLE_SECOND(first, MULTIPLY)
+#define TX_FUSED_TRIPLES  \
+  TX_TRIPLE_FIRST(PLUS)   \
+  TX_TRIPLE_FIRST(MINUS)  \
+  TX_TRIPLE_FIRST(MULTIPLY)
+
 namespace fused {
 enum Pair : int32_t {
   kFirst = kMaxOpcode,
@@ -130,8 +149,10 @@ enum Pair : int32_t {
 constexpr int32_t kChains = PLUS_PLUS_1;   // first of the chains
 constexpr int32_t kReads = RHS_PLUS_1;     // first of the element reads into arithmetic
 constexpr int32_t kTests = PLUS_LESS_IF;   // first of the arithmetic + relation + jump
+constexpr int32_t kTriples = PLUS_PLUS_1_T1;  // first of the triples
 static_assert(kTests - kChains == 3 * 4 * 2 * 2, "chains are listed in full");
-static_assert(kEnd - kTests == 3 * 6, "tests are listed in full");
+static_assert(kTriples - kTests == 3 * 6, "tests are listed in full");
+static_assert(kEnd - kTriples == 3 * 3 * 2 * 2, "triples are listed in full");
 }  // namespace fused
 
 // Forms of single instructions the shadow may hold: a PROC in a routine's own code that calls
