@@ -3,7 +3,7 @@
 # Each benchmark runs at two sizes; the difference of the two instruction totals divided by the
 # units of work between them leaves out start-up and set-up. Units: fib calls, nbody steps,
 # spectral inner iterations, mandel iterations, loops inner iterations, sieve and sort and
-# strings elements, taskyield hand-offs. Needs valgrind and ../../shared/bench beside the repo
+# strings elements, taskyield hand-offs, libsort elements. Needs valgrind and ../../shared/bench beside the repo
 # (or BENCH=dir).
 TX=${1:?usage: ir_counts.sh TX [benchmark ...]}; shift
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -18,7 +18,10 @@ F[sieve]=$S/sieve.tx;         A1[sieve]=100000;    A2[sieve]=200000;    U[sieve]
 F[strings]=$S/strings.tx;     A1[strings]=20000;   A2[strings]=40000;   U[strings]=20000
 F[sort]=$S/sort.tx;           A1[sort]=10000;      A2[sort]=20000;      U[sort]=10000
 F[taskyield]=$HERE/taskyield.tx; A1[taskyield]=10000; A2[taskyield]=20000; U[taskyield]=10000
-names=${*:-fib nbody spectral mandel loops sieve strings sort taskyield}
+F[libsort]=$HERE/libsort.tx;  A1[libsort]=50000;   A2[libsort]=100000;  U[libsort]=50000
+names=${*:-fib nbody spectral mandel loops sieve strings sort taskyield libsort}
+# libsort includes the library's sort.txi: the repository's own include folder.
+export TSLDIR=${TSLDIR:-$HERE/..}
 T=$(mktemp -d)
 trap 'rm -rf "$T"' EXIT
 for n in $names; do
