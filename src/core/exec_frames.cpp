@@ -113,6 +113,38 @@ void build_frame_maps() {
 uint32_t alloc_frame_slow(int32_t values) { return alloc(4 * uint32_t(values + 2)); }
 void free_frame_slow(uint32_t frame) { dealloc(frame); }
 
+void release_slots(uint8_t* B, object* const* slots, int32_t count) {
+  auto clear = [B](object* sl) {
+    const object x = *sl;
+    *sl = NOVALUE;
+    release(B, x);
+  };
+  // In slot order; the last 16 (or fewer) by straight code, counted back from the end.
+  object* const* const end = slots + count;
+  switch (count) {
+    default:
+      for (int32_t k = 0; k < count - 16; ++k) clear(slots[k]);
+      [[fallthrough]];
+    case 16: clear(end[-16]); [[fallthrough]];
+    case 15: clear(end[-15]); [[fallthrough]];
+    case 14: clear(end[-14]); [[fallthrough]];
+    case 13: clear(end[-13]); [[fallthrough]];
+    case 12: clear(end[-12]); [[fallthrough]];
+    case 11: clear(end[-11]); [[fallthrough]];
+    case 10: clear(end[-10]); [[fallthrough]];
+    case 9: clear(end[-9]); [[fallthrough]];
+    case 8: clear(end[-8]); [[fallthrough]];
+    case 7: clear(end[-7]); [[fallthrough]];
+    case 6: clear(end[-6]); [[fallthrough]];
+    case 5: clear(end[-5]); [[fallthrough]];
+    case 4: clear(end[-4]); [[fallthrough]];
+    case 3: clear(end[-3]); [[fallthrough]];
+    case 2: clear(end[-2]); [[fallthrough]];
+    case 1: clear(end[-1]); [[fallthrough]];
+    case 0: break;
+  }
+}
+
 void release_values(const object* values, int32_t count) {
   for (int32_t k = 0; k < count; ++k) release(values[k]);
 }

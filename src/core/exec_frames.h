@@ -305,6 +305,10 @@ __attribute__((always_inline)) inline void take_lean_entry(uint8_t* const B, con
   --fm.lean_depth;
 }
 
+// Releases the values of `count` slots and leaves them NOVALUE, in slot order: out of line,
+// for frames larger than release_privates unrolls; a freed double goes straight back to the
+// double cache.
+void release_slots(uint8_t* B, object* const* slots, int32_t count);
 // Releases every slot value of r, leaves them NOVALUE and marks r inactive.
 __attribute__((always_inline)) inline void release_privates(uint8_t* const B, SymRec* r,
                                                             const FrameMap& fm) {
@@ -322,8 +326,7 @@ __attribute__((always_inline)) inline void release_privates(uint8_t* const B, Sy
     case 2: clear(1); [[fallthrough]];
     case 1: clear(0); [[fallthrough]];
     case 0: break;
-    default:
-      for (int32_t k = 0; k < count; ++k) clear(k);
+    default: release_slots(B, slots, count);
   }
   r->active_task = -1;
 }
