@@ -232,13 +232,20 @@ void shadow_self_calls(const SymRec* r, int32_t form, int32_t ret_form) {
   int32_t* shadow = shadow_at(block);
   const int32_t self = int32_t(off_of(r));
   bool calls_itself = false;
-  for (int i = 1; i <= n; i += instruction_words(code, i))
-    if (code[i] == op::PROC && code[i + 1] == self && shadow[i] == op::PROC) {
+  for (int i = 1; i <= n; i += instruction_words(code, i)) {
+    if (code[i] != op::PROC || shadow[i] != op::PROC) continue;
+    if (code[i + 1] == self) {
       shadow[i] = form;
       calls_itself = true;
+    } else {
+      shadow[i] = call_form::PROC_OTHER;
     }
-  if (!calls_itself || !ret_form) return;
-  for (int i = 1; i <= n; i += instruction_words(code, i))
-    if (code[i] == op::RETURNF && code[i + 1] == self && shadow[i] == op::RETURNF)
-      shadow[i] = ret_form;
+  }
+  if (calls_itself && !ret_form) return;
+  for (int i = 1; i <= n; i += instruction_words(code, i)) {
+    const int32_t o = code[i];
+    if ((o != op::RETURNF && o != op::RETURNP) || code[i + 1] != self || shadow[i] != o) continue;
+    if (o == op::RETURNF) shadow[i] = calls_itself ? ret_form : call_form::RETURNF_PLAIN;
+    else if (!calls_itself) shadow[i] = call_form::RETURNP_PLAIN;
+  }
 }

@@ -158,10 +158,13 @@ static_assert(kEnd - kTriples == 3 * 3 * 2 * 2, "triples are listed in full");
 // Forms of single instructions the shadow may hold: a PROC in a routine's own code that calls
 // the routine (its activation is the one running, so the call saves it in a lean entry), and
 // the same for a routine of one parameter and one other saved slot; the RETURNF of a routine
-// that calls itself, whose self calls save one or two slots.
+// that calls itself, whose self calls save one or two slots; the RETURNF and RETURNP of a
+// routine that never calls itself (no return of it is that of a self call); a PROC in the
+// code of another routine than the one it calls.
 #define TX_CALL_FORMS                                                           \
   CALL_FORM(PROC_SELF) CALL_FORM(PROC_SELF_1_1) CALL_FORM(RETURNF_LEAN_1)      \
-  CALL_FORM(RETURNF_LEAN_2)
+  CALL_FORM(RETURNF_LEAN_2) CALL_FORM(RETURNF_PLAIN) CALL_FORM(RETURNP_PLAIN)      \
+  CALL_FORM(PROC_OTHER)
 namespace call_form {
 enum Form : int32_t {
   kFirst = fused::kEnd - 1,
@@ -188,7 +191,8 @@ void shadow_words(uint32_t off, uint32_t words);
 // the shadow take it together. An opcode outside 1..179 reaches the shadow as 0, which the
 // dispatch loop reports as a bad opcode by the IL word.
 void rewrite_opcode(uint32_t off, int32_t op);
-// Marks the calls of routine r in its own code (after the frame maps are made).
+// Marks the calls of routine r in its own code (after the frame maps are made), or its
+// returns as plain when there are none.
 struct SymRec;
 // form: the PROC's form; ret_form: the RETURNF's (0 to leave them).
 void shadow_self_calls(const SymRec* r, int32_t form, int32_t ret_form);
