@@ -149,20 +149,29 @@ int32_t pick_pair(const int32_t* code, int n, int i, int j) {
 
 // The triple for the instructions at code[i], code[i + 4] and code[i + 8], or 0: a chain
 // whose two instructions write the same temporary t, then PLUS, MINUS or MULTIPLY reading t
-// once into another variable v, then v's atom check. Nothing but the third reads t after
-// the second wrote it, yet t still takes the second's result.
+// once into a variable v (another, or t again), then v's atom check or an element
+// assignment of v. t keeps the second's result unless v is t.
 int32_t pick_triple(const int32_t* code, int n, int i) {
   const int j = i + 4, k = i + 8;
-  if (k + 5 > n || code[k + 4] != op::ATOM_CHECK) return 0;
+  if (k + 5 > n) return 0;
   const int32_t c1 = chain_index(code[i]), c2 = chain_index(code[j]);
   const int32_t t = code[i + 3], v = code[k + 3];
-  if (!c1 || !c2 || !chain_index(code[k]) || code[k + 5] != v || v == t ||
-      code[j + 3] != t || !is_temporary(t))
+  if (!c1 || !c2 || !chain_index(code[k]) || code[j + 3] != t || !is_temporary(t))
     return 0;
+  // what follows: v's atom check, or the element assignment of v (by no index of t or v)
+  bool store = false;
+  if (code[k + 4] == op::ASSIGN_SUBS && k + 7 <= n) {
+    const int32_t s = code[k + 5], x = code[k + 6];
+    if (code[k + 7] != v || s == v || x == v || s == t || x == t) return 0;
+    store = true;
+  } else if (code[k + 4] != op::ATOM_CHECK || code[k + 5] != v) {
+    return 0;
+  }
   const int32_t pos2 = code[j + 1] == t ? 1 : code[j + 2] == t ? 2 : 0;
   const int32_t pos3 = code[k + 1] == t ? 1 : code[k + 2] == t ? 2 : 0;
   if (!pos2 || !pos3 || code[j + 1] == code[j + 2] || code[k + 1] == code[k + 2]) return 0;
-  return fused::kTriples + (((c1 - 1) * 3 + (c2 - 1)) * 2 + (pos2 - 1)) * 2 + (pos3 - 1);
+  return fused::kTriples +
+         ((((c1 - 1) * 3 + (c2 - 1)) * 2 + (store ? 1 : 0)) * 2 + (pos2 - 1)) * 2 + (pos3 - 1);
 }
 
 }  // namespace

@@ -122,13 +122,18 @@
 
 // Triples: a chain whose second instruction writes t again, then PLUS, MINUS or MULTIPLY
 // reading t as its first (T1) or second (T2) operand into another variable v, and v's atom
-// check (`zi = 2.0 * zr * zi + ci`). Listed in the order pick_triple computes: first,
-// second, the second's position of t, the third's.
+// check (`zi = 2.0 * zr * zi + ci`), or the element assignment of v (S1, S2:
+// `vx[i] = vx[i] - dx * m * mag`). Listed in the order pick_triple computes: first, second,
+// the second's position of t, then what follows and the third's position of t.
 #define TX_TRIPLE_SECOND(first, second)                  \
   FUSED(first##_##second##_1_T1, first, second)          \
   FUSED(first##_##second##_1_T2, first, second)          \
   FUSED(first##_##second##_2_T1, first, second)          \
-  FUSED(first##_##second##_2_T2, first, second)
+  FUSED(first##_##second##_2_T2, first, second)          \
+  FUSED(first##_##second##_1_S1, first, second)          \
+  FUSED(first##_##second##_1_S2, first, second)          \
+  FUSED(first##_##second##_2_S1, first, second)          \
+  FUSED(first##_##second##_2_S2, first, second)
 #define TX_TRIPLE_FIRST(first)        \
   TX_TRIPLE_SECOND(first, PLUS)       \
   TX_TRIPLE_SECOND(first, MINUS)      \
@@ -152,7 +157,7 @@ constexpr int32_t kTests = PLUS_LESS_IF;   // first of the arithmetic + relation
 constexpr int32_t kTriples = PLUS_PLUS_1_T1;  // first of the triples
 static_assert(kTests - kChains == 3 * 4 * 2 * 2, "chains are listed in full");
 static_assert(kTriples - kTests == 3 * 6, "tests are listed in full");
-static_assert(kEnd - kTriples == 3 * 3 * 2 * 2, "triples are listed in full");
+static_assert(kEnd - kTriples == 3 * 3 * 2 * 2 * 2, "triples are listed in full");
 }  // namespace fused
 
 // Forms of single instructions the shadow may hold: a PROC in a routine's own code that calls
