@@ -61,29 +61,6 @@ int32_t pick_loop(const int32_t* code, int n, int32_t v, uint32_t head) {
   return 0;
 }
 
-// The pair of an integer element store and the end of its for loop in the form `end`, or
-// 0 (the store alone).
-int32_t store_and_loop_end(int32_t end) {
-  return end == op::ENDFOR_INT_UP1 ? fused::STORE_I_ENDFOR_UP1
-         : end == op::ENDFOR_INT_UP ? fused::STORE_I_ENDFOR_UP
-                                    : 0;
-}
-
-// The integer element pair for code[i] and code[j], or 0.
-int32_t pick_element_pair(const int32_t* code, int i, int j) {
-  const int32_t first = code[i], second = code[j];
-  if (first == op::ASSIGN_SUBS_I) {
-    if (int32_t f = store_and_loop_end(second)) return f;
-    if (second == op::PLUS1_I) return fused::STORE_I_PLUS1;
-    if (second == op::PLUS_I) return fused::STORE_I_PLUS;
-    if (second == op::MINUS_I) return fused::STORE_I_MINUS;
-    return 0;
-  }
-  if (first == op::RHS_SUBS_I && second >= op::LESS_IFW_I && second <= op::GREATER_IFW_I)
-    return fused::RHS_I_LESS + (second - op::LESS_IFW_I);
-  return 0;
-}
-
 // The fused opcode for the instruction at code[i] and the one at code[j] (n words), or 0.
 // A chain needs only that the second reads the first's result once (its other operand is
 // another variable): both results are still stored. An atom check fuses with the arithmetic (or element read) that wrote its variable. A
@@ -127,7 +104,6 @@ int32_t pick_pair(const int32_t* code, int n, int i, int j) {
       default: return 0;
     }
   }
-  if (int32_t f = pick_element_pair(code, i, j)) return f;
   if (first == op::RHS_SUBS && chain_index(second)) {
     const int32_t other = code[j + 1] == target ? code[j + 2] : code[j + 1];
     const int32_t pos = code[j + 1] == target ? 1 : code[j + 2] == target ? 2 : 0;
@@ -253,20 +229,7 @@ void shadow_code_block(uint32_t code_block) {
 
 void rewrite_opcode(uint32_t off, int32_t op) {
   store32(off, uint32_t(op));
-  if (shadow_base && uint64_t(off) + 4 <= shadow_size) {
-    *shadow_at(off) = (op >= 1 && op <= kMaxOpcode) ? op : 0;
-    // A loop end that a for loop's start rewrites: an integer element store just before it
-    // pairs with the new form or runs alone. (Operand words are 0 in the shadow, so these
-    // values there are the store's opcode word.)
-    if (off >= 16) {
-      int32_t* store = shadow_at(off - 16);
-      if (*store == op::ASSIGN_SUBS_I || *store == fused::STORE_I_ENDFOR_UP1 ||
-          *store == fused::STORE_I_ENDFOR_UP) {
-        const int32_t f = store_and_loop_end(op);
-        *store = f ? f : op::ASSIGN_SUBS_I;
-      }
-    }
-  }
+  if (shadow_base && uint64_t(off) + 4 <= shadow_size) *shadow_at(off) = (op >= 1 && op <= kMaxOpcode) ? op : 0;
 }
 
 void shadow_self_calls(const SymRec* r, int32_t form, int32_t ret_form) {

@@ -57,7 +57,6 @@
   FUSED(RHS_NOTEQ_2, RHS_SUBS, NOTEQ_IFW)       \
   FUSED(RHS_LESSEQ_2, RHS_SUBS, LESSEQ_IFW)     \
   FUSED(RHS_GREATER_2, RHS_SUBS, GREATER_IFW)   \
-  TX_FUSED_ELEMENTS                             \
   FUSED(PLUS_STORE, PLUS, ASSIGN_SUBS)          \
   FUSED(MINUS_STORE, MINUS, ASSIGN_SUBS)        \
   FUSED(MULTIPLY_STORE, MULTIPLY, ASSIGN_SUBS)  \
@@ -65,23 +64,6 @@
   TX_FUSED_CHAINS                               \
   TX_FUSED_TESTS                                \
   TX_FUSED_TRIPLES
-
-// Integer elements: an element store of an integer followed by the end of its for loop
-// in an upward integer form (which a rewrite of the loop end keeps in step) or by an
-// integer step; an element read into an integer variable followed by a jump-if-false
-// relation on integers (in opcode order).
-#define TX_FUSED_ELEMENTS                                  \
-  FUSED(STORE_I_ENDFOR_UP1, ASSIGN_SUBS_I, ENDFOR_INT_UP1) \
-  FUSED(STORE_I_ENDFOR_UP, ASSIGN_SUBS_I, ENDFOR_INT_UP)   \
-  FUSED(STORE_I_PLUS1, ASSIGN_SUBS_I, PLUS1_I)             \
-  FUSED(STORE_I_PLUS, ASSIGN_SUBS_I, PLUS_I)               \
-  FUSED(STORE_I_MINUS, ASSIGN_SUBS_I, MINUS_I)             \
-  FUSED(RHS_I_LESS, RHS_SUBS_I, LESS_IFW_I)                \
-  FUSED(RHS_I_GREATEREQ, RHS_SUBS_I, GREATEREQ_IFW_I)      \
-  FUSED(RHS_I_EQUALS, RHS_SUBS_I, EQUALS_IFW_I)            \
-  FUSED(RHS_I_NOTEQ, RHS_SUBS_I, NOTEQ_IFW_I)              \
-  FUSED(RHS_I_LESSEQ, RHS_SUBS_I, LESSEQ_IFW_I)            \
-  FUSED(RHS_I_GREATER, RHS_SUBS_I, GREATER_IFW_I)
 
 // Loops: an integer variable's step by 1 and the jump back to the loop's head, when the head
 // tests that variable with LESS or LESSEQ: as a pair with SC1_AND_IF (`while k < n and ...`)
@@ -172,8 +154,6 @@ enum Pair : int32_t {
 constexpr int32_t kChains = PLUS_PLUS_1;   // first of the chains
 constexpr int32_t kReads = RHS_PLUS_1;     // first of the element reads into arithmetic
 constexpr int32_t kTests = PLUS_LESS_IF;   // first of the arithmetic + relation + jump
-static_assert(RHS_I_GREATER - RHS_I_LESS == op::GREATER_IFW_I - op::LESS_IFW_I,
-              "element reads are listed with every relation");
 constexpr int32_t kTriples = PLUS_PLUS_1_T1;  // first of the triples
 static_assert(kTests - kChains == 3 * 4 * 2 * 2, "chains are listed in full");
 static_assert(kTriples - kTests == 3 * 6, "tests are listed in full");
