@@ -43,6 +43,11 @@ int32_t chain_index(int32_t o) {
   return o == op::PLUS ? 1 : o == op::MINUS ? 2 : o == op::MULTIPLY ? 3 : 0;
 }
 
+// Which operand of the two-operand instruction at code[j] is v: 1, 2, or 0 for neither.
+int32_t operand_position(const int32_t* code, int j, int32_t v) {
+  return code[j + 1] == v ? 1 : code[j + 2] == v ? 2 : 0;
+}
+
 bool is_temporary(int32_t rec) { return rec != 0 && at<SymRec>(uint32_t(rec))->mode == M_TEMP; }
 
 // The loop form for a step of variable v by 1 whose loop jumps back to `head`, or 0: the
@@ -106,7 +111,7 @@ int32_t pick_pair(const int32_t* code, int n, int i, int j) {
   }
   if (first == op::RHS_SUBS && chain_index(second)) {
     const int32_t other = code[j + 1] == target ? code[j + 2] : code[j + 1];
-    const int32_t pos = code[j + 1] == target ? 1 : code[j + 2] == target ? 2 : 0;
+    const int32_t pos = operand_position(code, j, target);
     if (pos == 0 || other == target) return 0;
     const bool check = j + 5 <= n && code[j + 4] == op::ATOM_CHECK && code[j + 5] == code[j + 3];
     return fused::kReads + ((chain_index(second) - 1) * 2 + (pos - 1)) * 2 + (check ? 1 : 0);
@@ -129,7 +134,7 @@ int32_t pick_pair(const int32_t* code, int n, int i, int j) {
     const int32_t second_index = chain_index(second);
     if (second_index == 0 && second != op::DIVIDE) return 0;
     const int32_t other = code[j + 1] == target ? code[j + 2] : code[j + 1];
-    const int32_t pos = code[j + 1] == target ? 1 : code[j + 2] == target ? 2 : 0;
+    const int32_t pos = operand_position(code, j, target);
     if (pos == 0 || other == target) return 0;
     const bool check = j + 5 <= n && code[j + 4] == op::ATOM_CHECK && code[j + 5] == code[j + 3];
     const int32_t s = second == op::DIVIDE ? 3 : second_index - 1;
@@ -167,8 +172,8 @@ int32_t pick_triple(const int32_t* code, int n, int i) {
   } else if (code[k + 4] != op::ATOM_CHECK || code[k + 5] != v) {
     return 0;
   }
-  const int32_t pos2 = code[j + 1] == t ? 1 : code[j + 2] == t ? 2 : 0;
-  const int32_t pos3 = code[k + 1] == t ? 1 : code[k + 2] == t ? 2 : 0;
+  const int32_t pos2 = operand_position(code, j, t);
+  const int32_t pos3 = operand_position(code, k, t);
   if (!pos2 || !pos3 || code[j + 1] == code[j + 2] || code[k + 1] == code[k + 2]) return 0;
   return fused::kTriples +
          ((((c1 - 1) * 3 + (c2 - 1)) * 2 + (store ? 1 : 0)) * 2 + (pos2 - 1)) * 2 + (pos3 - 1);
